@@ -1,0 +1,150 @@
+// Console: the console operations every program uses, by their names, on the 25x80 screen model.
+//
+// Rows and columns count from 1 at the top left. Printing wraps after column 80; a line end right
+// after a character in column 80 goes to the start of the next row (not one further); a line end on
+// the bottom row of the text window scrolls the window up one row. The cursor may be moved outside the
+// text window (row 25 under a window of rows 1 to 24, say) and printed at without scrolling the window.
+//
+// Channels: channel 0 is the screen. OpenDevice("scrn:") gives the screen too, OpenDevice("lpt1:") the
+// printer; the print operations take an optional channel first.
+//
+// Every blocking key read brings the terminal up to date first, so what a person sees is always the
+// model.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/number_format.h"
+#include "console/printer.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace hv {
+
+enum class LineEnd { kNo, kYes };
+inline constexpr LineEnd kLineEnd = LineEnd::kYes;
+inline constexpr LineEnd kNoLineEnd = LineEnd::kNo;
+
+struct Channel {
+  int id = 0;
+  bool operator==(const Channel&) const = default;
+};
+inline constexpr Channel kScreen{0};
+
+struct CursorPos {
+  int row = 1;
+  int col = 1;
+  bool operator==(const CursorPos&) const = default;
+};
+
+// Options of PromptInput and ReadLine.
+struct InputOptions {
+  bool question_mark = false;  // append "? " to the prompt
+  bool keep_row = false;       // after Enter the cursor stays behind the answer instead of a line end
+};
+
+class Console {
+ public:
+  // printer: opens the "lpt1:" channel; by default the system printer of printer.h.
+  Console(Terminal& terminal, Clock& clock, PrinterFactory printer = OpenSystemPrinter);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // --- Screen ---
+  enum class ClearWhat { kAll, kWindow };
+  // Blanks in the current background, cursor to the top left of what was cleared.
+  void ClearScreen(ClearWhat what = ClearWhat::kAll);
+  void MoveCursor(int row, int col);
+  // With the cursor shown (1) or hidden (0) and, optionally, its first and last scan line.
+  void MoveCursor(int row, int col, int shown, int first_scan = -1, int last_scan = -1);
+  CursorPos CursorPosition() const;
+  void SetColors(int foreground, int background);
+  // Rows top..bottom for printing and scrolling; the cursor goes to (top, 1).
+  void SetTextWindow(int top, int bottom);
+  void SetTextWindow();  // whole screen
+
+  // --- Printing (screen or device channel) ---
+  void PrintText(std::string_view text, LineEnd end = kNoLineEnd) { PrintText(kScreen, text, end); }
+  void PrintText(Channel ch, std::string_view text, LineEnd end = kNoLineEnd);
+  // A number in the free form (number_format.h), followed by its blank.
+  void PrintNumber(double value, LineEnd end = kNoLineEnd) { PrintNumber(kScreen, value, end); }
+  void PrintNumber(Channel ch, double value, LineEnd end = kNoLineEnd);
+  void PrintBlanks(int n) { PrintBlanks(kScreen, n); }
+  void PrintBlanks(Channel ch, int n);
+  // Moves right to column n, printing blanks; past it, to column n of the next row.
+  void TabTo(int column) { TabTo(kScreen, column); }
+  void TabTo(Channel ch, int column);
+  void PrintFormatted(std::string_view picture, std::initializer_list<double> values,
+                      LineEnd end = kNoLineEnd) {
+    PrintFormatted(kScreen, picture, values, end);
+  }
+  void PrintFormatted(Channel ch, std::string_view picture, std::initializer_list<double> values,
+                      LineEnd end = kNoLineEnd);
+
+  // --- Input ---
+  // Echoes keys at the cursor, Backspace edits, Enter ends. An empty line gives 0 or "". A line that
+  // does not fit the target (not a number, beyond the 16-bit range, two items) is refused with a beep
+  // and the prompt is asked again at the same place. Integers are rounded; text loses outer blanks.
+  void PromptInput(std::string_view prompt, float& value, InputOptions options = {});
+  void PromptInput(std::string_view prompt, std::int16_t& value, InputOptions options = {});
+  void PromptInput(std::string_view prompt, std::string& value, InputOptions options = {});
+  // The whole line as typed, commas included.
+  void ReadLine(std::string_view prompt, std::string& value, InputOptions options = {});
+  // The pending key or "" without waiting, nothing echoed.
+  std::string PollKey();
+  // Waits for a key ("PollKey until a key arrives").
+  std::string WaitKey();
+
+  // --- Clock, sound, devices ---
+  std::string DateText();  // MM-DD-YYYY
+  std::string TimeText();  // HH:MM:SS
+  void Beep();
+  // "scrn:" or "lpt1:" (case ignored). A printer that cannot be opened gives the screen channel's
+  // id -1 and the reason in last_device_error().
+  Channel OpenDevice(std::string_view name);
+  void CloseDevice(Channel ch);
+  void CloseDevice();  // all
+  const std::string& last_device_error() const { return device_error_; }
+
+  // --- For the runtime and tests ---
+  const Screen& screen() const { return screen_; }
+  // Renders the model on the terminal now.
+  void Refresh();
+  // Gives the terminal to a child program and takes it back, repainted.
+  void Suspend();
+  void Resume();
+  int window_top() const { return top_; }
+  int window_bottom() const { return bottom_; }
+
+ private:
+  struct Device;
+  void PutChar(std::uint8_t ch);
+  void NewLine();
+  void ScrollWindow();
+  bool IsScreen(Channel ch) const;
+  void ReadTyped(std::string& typed, std::size_t max_length);
+  template <typename Accept>
+  void PromptLoop(std::string_view prompt, InputOptions options, bool whole_line, Accept accept);
+
+  Terminal& terminal_;
+  Clock& clock_;
+  PrinterFactory printer_factory_;
+  Screen screen_;
+  int top_ = 1;
+  int bottom_ = kRows;
+  std::uint8_t fg_ = 7;
+  std::uint8_t bg_ = 0;
+  bool pending_wrap_ = false;  // a character was printed in column 80
+  std::map<int, std::unique_ptr<Device>> devices_;
+  int next_channel_ = 1;
+  std::string device_error_;
+};
+
+}  // namespace hv

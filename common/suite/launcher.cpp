@@ -1,0 +1,160 @@
+#include "suite/launcher.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "console/console.h"
+
+extern char** environ;
+
+namespace hv {
+namespace {
+
+struct NameMap {
+  std::string_view name;  // lower case, without ".exe"
+  std::string_view executable;
+};
+constexpr std::array<NameMap, 9> kPrograms = {{
+    {"engcalc", "engcalc"},
+    {"sprgdes", "sprgdes"},
+    {"comprat", "comprat"},
+    {"pistpos", "pistpos"},
+    {"airdata", "airdata"},
+    {"testcell", "testcell"},
+    {"select", "haldravek"},
+    {"camreg", "camreg"},
+    {"gohome", "gohome"},
+}};
+
+std::string Lower(std::string_view s) {
+  std::string out;
+  for (char c : s) out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  return out;
+}
+
+// The environment of the next program: ours, with the block set (or removed).
+std::vector<std::string> EnvironmentWith(const SuiteBlock* block) {
+  std::vector<std::string> env;
+  std::string prefix = std::string(kSuiteEnvVar) + "=";
+  for (char** e = environ; e && *e; ++e) {
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
+  }
+  if (block) env.push_back(prefix + EncodeSuiteBlock(*block));
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> ExecutableFor(std::string_view program_name) {
+  std::string n = Lower(program_name);
+  if (n.size() > 4 && n.ends_with(".exe")) n.resize(n.size() - 4);
+  for (const auto& p : kPrograms) {
+    if (p.name == n) return std::string(p.executable);
+  }
+  return std::nullopt;
+}
+
+std::string OwnDirectory() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string path(buf, static_cast<std::size_t>(n));
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::optional<std::string> ResolveProgram(std::string_view program_name, std::string& why) {
+  auto exe = ExecutableFor(program_name);
+  if (!exe) {
+    why = "not a program of the suite";
+    return std::nullopt;
+  }
+  std::string path = OwnDirectory() + "/" + *exe;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    why = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+    why = path + ": not an executable file";
+    return std::nullopt;
+  }
+  return path;
+}
+
+void Launcher::RunProgram(std::string_view name, const SuiteBlock& block) {
+  throw ProgramTransfer{std::string(name), block, 0};
+}
+
+void Launcher::EndProgram() { throw ProgramTransfer{}; }
+
+std::string ExecProgram(std::string_view name, const SuiteBlock* block) {
+  std::string why;
+  auto path = ResolveProgram(name, why);
+  if (!path) return "cannot start " + std::string(name) + ": " + why;
+  std::vector<std::string> args = {*ExecutableFor(name)};
+  std::vector<std::string> env = EnvironmentWith(block);
+  auto argv = Pointers(args);
+  auto envp = Pointers(env);
+  ::execve(path->c_str(), argv.data(), envp.data());
+  return "cannot start " + std::string(name) + " (" + *path + "): " + std::strerror(errno);
+}
+
+bool SystemLauncher::CallProgram(std::string_view name) {
+  std::string why;
+  auto path = ResolveProgram(name, why);
+  std::string error;
+  if (path) {
+    std::vector<std::string> args = {*ExecutableFor(name)};
+    // A called program sees no block.
+    std::vector<std::string> env = EnvironmentWith(nullptr);
+    auto argv = Pointers(args);
+    auto envp = Pointers(env);
+    console_.Suspend();
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, path->c_str(), nullptr, nullptr, argv.data(), envp.data());
+    if (rc == 0) {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    } else {
+      error = "cannot start " + std::string(name) + ": " + std::strerror(rc);
+    }
+    console_.Resume();
+    if (error.empty()) return true;
+  } else {
+    error = "cannot start " + std::string(name) + ": " + why;
+  }
+  // Shown on the bottom row until a key is pressed, then the screen is as it was.
+  CursorPos pos = console_.CursorPosition();
+  console_.MoveCursor(25, 1);
+  console_.SetColors(15, 0);
+  std::string line = error.substr(0, 79);
+  console_.PrintText(line + std::string(80 - line.size() - 1, ' '));
+  console_.Beep();
+  console_.WaitKey();
+  console_.MoveCursor(25, 1);
+  console_.SetColors(7, 0);
+  console_.PrintText(std::string(79, ' '));
+  console_.MoveCursor(pos.row, pos.col);
+  return false;
+}
+
+}  // namespace hv

@@ -1,0 +1,41 @@
+// ProgramMain: what every executable's main() does. It answers --help and --version without touching
+// the terminal, refuses unknown options (exit code 2), checks that it runs on a terminal, builds the
+// console, the launcher and the suite block, runs the program, and on every way out (end, hand-over,
+// exception, SIGINT, SIGTERM, SIGHUP) restores the terminal before the process exits or execs the
+// next program.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "suite/launcher.h"
+#include "suite/suite_block.h"
+
+namespace hv {
+
+struct Runtime {
+  Console& console;
+  Launcher& launcher;
+  SuiteBlock& block;
+};
+
+struct ProgramInfo {
+  std::string name;     // executable name, as in messages: "engcalc"
+  std::string summary;  // one line
+  std::string help;     // the rest of --help: keys, files, environment, example
+  // Program-specific arguments (after --help/--version were handled). Return nullopt to go on with
+  // the interactive run, or an exit code to end at once. Unset: any argument is an error.
+  std::function<std::optional<int>(const std::vector<std::string>& args)> handle_args;
+};
+
+int ProgramMain(int argc, char** argv, const ProgramInfo& info,
+                const std::function<void(Runtime&)>& run);
+
+// The directories where the installed sample data may be: $HALDRAVEK_DATA when set, then
+// <own dir>/../share/haldravek.
+std::vector<std::string> DataDirectories();
+
+}  // namespace hv

@@ -1,0 +1,297 @@
+#include "terminal/curses_terminal.h"
+
+#ifndef _XOPEN_SOURCE_EXTENDED
+#define _XOPEN_SOURCE_EXTENDED 1
+#endif
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "console/keys.h"
+#include "console/printer.h"
+
+namespace hv {
+namespace {
+
+std::atomic<int> g_signal{0};
+CursesTerminal* g_active = nullptr;
+
+extern "C" void OnSignal(int sig) { g_signal.store(sig); }
+
+struct sigaction g_old_int, g_old_term, g_old_hup;
+
+void InstallSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, &g_old_int);
+  sigaction(SIGTERM, &sa, &g_old_term);
+  sigaction(SIGHUP, &sa, &g_old_hup);
+}
+
+void RestoreSignals() {
+  sigaction(SIGINT, &g_old_int, nullptr);
+  sigaction(SIGTERM, &g_old_term, nullptr);
+  sigaction(SIGHUP, &g_old_hup, nullptr);
+}
+
+// PC colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 grey) to curses'.
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Colour pair of a foreground/background; grey on black, the normal text, is pair 0.
+short PairOf(int fg, int bg, bool wide) {
+  int n = wide ? 16 : 8;
+  int idx = (fg % n) * n + (bg % n);
+  int normal = 7 * n;
+  if (idx == normal) return 0;
+  if (idx == 0) return static_cast<short>(normal);
+  return static_cast<short>(idx);
+}
+
+void InitPairs(bool wide) {
+  int n = wide ? 16 : 8;
+  for (int fg = 0; fg < n; ++fg) {
+    for (int bg = 0; bg < n; ++bg) {
+      short pair = PairOf(fg, bg, wide);
+      if (pair == 0) continue;
+      short cf = static_cast<short>(kPcToCurses[fg & 7] + ((fg & 8) ? 8 : 0));
+      short cb = static_cast<short>(kPcToCurses[bg & 7] + ((bg & 8) ? 8 : 0));
+      init_pair(pair, cf, cb);
+    }
+  }
+}
+
+int ScanCode(int key) {
+  if (key >= KEY_F(1) && key <= KEY_F(10)) return keys::kF1 + (key - KEY_F(1));
+  switch (key) {
+    case KEY_F(11): return 133;
+    case KEY_F(12): return 134;
+    case KEY_HOME: return keys::kHome;
+    case KEY_UP: return keys::kUp;
+    case KEY_PPAGE: return keys::kPageUp;
+    case KEY_LEFT: return keys::kLeft;
+    case KEY_RIGHT: return keys::kRight;
+    case KEY_END: return keys::kEnd;
+    case KEY_DOWN: return keys::kDown;
+    case KEY_NPAGE: return keys::kPageDown;
+    case KEY_IC: return keys::kInsert;
+    case KEY_DC: return keys::kDelete;
+    default: return -1;
+  }
+}
+
+// Box characters for terminals without UTF-8.
+chtype AcsFor(unsigned char c) {
+  switch (c) {
+    case 179: case 186: return ACS_VLINE;
+    case 196: case 205: return ACS_HLINE;
+    case 218: case 201: return ACS_ULCORNER;
+    case 191: case 187: return ACS_URCORNER;
+    case 192: case 200: return ACS_LLCORNER;
+    case 217: case 188: return ACS_LRCORNER;
+    case 195: case 204: return ACS_LTEE;
+    case 180: case 185: return ACS_RTEE;
+    case 194: case 203: return ACS_TTEE;
+    case 193: case 202: return ACS_BTEE;
+    case 197: case 206: return ACS_PLUS;
+    case 219: case 178: case 177: case 176: return ACS_CKBOARD;
+    default: return '?';
+  }
+}
+
+}  // namespace
+
+CursesTerminal::CursesTerminal() {
+  std::setlocale(LC_ALL, "");
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    error_ = "the TERM setting is empty; set it to your terminal's type (for example xterm-256color)";
+    return;
+  }
+  SCREEN* s = newterm(nullptr, stdout, stdin);
+  if (s == nullptr) {
+    error_ = std::string("cannot use the terminal type '") + term + "'";
+    return;
+  }
+  screen_ = s;
+  open_ = true;
+  const char* cup = tigetstr("cup");
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    Close();
+    error_ = std::string("the terminal type '") + term + "' cannot move the cursor";
+    return;
+  }
+  const char* codeset = nl_langinfo(CODESET);
+  utf8_ = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  const char* no_color = std::getenv("NO_COLOR");
+  color_ = has_colors() && !(no_color != nullptr && *no_color != '\0');
+  if (color_) {
+    start_color();
+    wide_colors_ = COLORS >= 16 && COLOR_PAIRS >= 257;
+    InitPairs(wide_colors_);
+  }
+  InstallSignals();
+  g_active = this;
+  ok_ = true;
+}
+
+CursesTerminal::~CursesTerminal() { Close(); }
+
+void CursesTerminal::Close() {
+  if (!open_) return;
+  curs_set(1);
+  endwin();
+  delscreen(static_cast<SCREEN*>(screen_));
+  screen_ = nullptr;
+  open_ = false;
+  if (ok_) RestoreSignals();
+  if (g_active == this) g_active = nullptr;
+}
+
+bool CursesTerminal::LargeEnough() const { return LINES >= kRows && COLS >= kCols; }
+
+void CursesTerminal::ShowTooSmall() {
+  erase();
+  char msg[160];
+  std::snprintf(msg, sizeof msg, "This program needs a terminal of 80x25; this one is %dx%d.", COLS, LINES);
+  mvaddnstr(0, 0, msg, COLS);
+  mvaddnstr(1, 0, "Enlarge the window to go on.", COLS);
+  refresh();
+  shown_valid_ = false;
+}
+
+void CursesTerminal::Paint(bool force) {
+  if (!have_model_) return;
+  if (!LargeEnough()) {
+    ShowTooSmall();
+    return;
+  }
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kCols; ++c) {
+      const Cell& cell = model_.At(r, c);
+      if (!force && shown_valid_ && shown_.At(r, c) == cell) continue;
+      attr_t attr = A_NORMAL;
+      int fg = cell.fg;
+      if (fg >= 16) {
+        attr |= A_BLINK;
+        fg -= 16;
+      }
+      short pair = 0;
+      if (color_) {
+        if (!wide_colors_ && fg >= 8) attr |= A_BOLD;
+        pair = PairOf(fg, cell.bg, wide_colors_);
+      } else {
+        if (cell.bg != 0) attr |= A_REVERSE;
+        if (fg >= 8 && cell.bg == 0) attr |= A_BOLD;
+      }
+      if (utf8_ || cell.ch < 128) {
+        wchar_t wc[2] = {static_cast<wchar_t>(cell.ch < 32 && cell.ch != 0 && !utf8_ ? '?' : Cp437ToUnicode(cell.ch)), 0};
+        if (cell.ch >= 32 && cell.ch < 127) wc[0] = static_cast<wchar_t>(cell.ch);
+        cchar_t cc;
+        setcchar(&cc, wc, attr, pair, nullptr);
+        mvadd_wch(r - 1, c - 1, &cc);
+      } else {
+        mvaddch(r - 1, c - 1, AcsFor(cell.ch) | attr | COLOR_PAIR(pair));
+      }
+    }
+  }
+  shown_ = model_;
+  shown_valid_ = true;
+  curs_set(model_.cursor_visible ? (model_.cursor_block ? 2 : 1) : 0);
+  move(model_.cursor_row - 1, model_.cursor_col - 1);
+  refresh();
+}
+
+void CursesTerminal::Render(const Screen& screen) {
+  if (!open_) return;
+  model_ = screen;
+  have_model_ = true;
+  Paint(false);
+}
+
+std::string CursesTerminal::Translate(int result, unsigned int ch) {
+  if (result == KEY_CODE_YES) {
+    int code = static_cast<int>(ch);
+    if (code == KEY_ENTER) return keys::Char(keys::kEnter);
+    if (code == KEY_BACKSPACE) return keys::Char(keys::kBackspace);
+    int scan = ScanCode(code);
+    if (scan >= 0) return keys::Extended(static_cast<std::uint8_t>(scan));
+    return "";
+  }
+  if (ch == 13 || ch == 10) return keys::Char(keys::kEnter);
+  if (ch == 127 || ch == 8) return keys::Char(keys::kBackspace);
+  if (ch == 27) return keys::Char(keys::kEscape);
+  if (ch < 32) return std::string(1, static_cast<char>(ch));
+  int cp = UnicodeToCp437(static_cast<char32_t>(ch));
+  if (cp < 0) return "";  // no code page 437 character: ignored
+  return std::string(1, static_cast<char>(cp));
+}
+
+std::string CursesTerminal::ReadKey(bool wait) {
+  if (!open_) throw TerminalSignal{SIGHUP};
+  int quick_errors = 0;
+  while (true) {
+    if (int sig = g_signal.exchange(0); sig != 0) throw TerminalSignal{sig};
+    timeout(wait ? 100 : 0);
+    wint_t ch = 0;
+    auto before = std::chrono::steady_clock::now();
+    int result = get_wch(&ch);
+    if (result == ERR) {
+      if (!wait) return "";
+      // A read that fails at once, again and again, is a terminal that has gone away.
+      if (std::chrono::steady_clock::now() - before < std::chrono::milliseconds(20)) {
+        if (++quick_errors > 50) throw TerminalSignal{SIGHUP};
+      } else {
+        quick_errors = 0;
+      }
+      continue;
+    }
+    if (result == KEY_CODE_YES && ch == KEY_RESIZE) {
+      shown_valid_ = false;
+      clearok(curscr, TRUE);
+      Paint(true);
+      continue;
+    }
+    if (!LargeEnough()) continue;  // keys typed over the notice are not the program's
+    std::string key = Translate(result, static_cast<unsigned int>(ch));
+    if (!key.empty()) return key;
+    if (!wait) return "";
+  }
+}
+
+void CursesTerminal::Beep() {
+  if (open_) beep();
+}
+
+void CursesTerminal::Suspend() {
+  if (!open_) return;
+  def_prog_mode();
+  endwin();
+}
+
+void CursesTerminal::Resume() {
+  if (!open_) return;
+  reset_prog_mode();
+  shown_valid_ = false;
+  clearok(curscr, TRUE);
+  Paint(true);
+}
+
+}  // namespace hv
