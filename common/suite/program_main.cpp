@@ -27,8 +27,7 @@ std::vector<std::string> DataDirectories() {
   return dirs;
 }
 
-int ProgramMain(int argc, char** argv, const ProgramInfo& info,
-                const std::function<void(Runtime&)>& run) {
+std::optional<int> HandleArguments(int argc, char** argv, const ProgramInfo& info) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
@@ -51,6 +50,12 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
     std::cerr << "Try '" << info.name << " --help' for more information.\n";
     return 2;
   }
+  return std::nullopt;
+}
+
+int ProgramMain(int argc, char** argv, const ProgramInfo& info,
+                const std::function<void(Runtime&)>& run) {
+  if (auto code = HandleArguments(argc, argv, info)) return *code;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::cerr << info.name << ": this is an interactive program; run it on a terminal\n";
     return 1;

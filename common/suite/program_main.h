@@ -34,6 +34,10 @@ struct ProgramInfo {
 int ProgramMain(int argc, char** argv, const ProgramInfo& info,
                 const std::function<void(Runtime&)>& run);
 
+// The command-line part of ProgramMain alone: an exit code when the arguments end the program
+// (--help, --version, an unknown option, a program-specific action), nullopt to go on.
+std::optional<int> HandleArguments(int argc, char** argv, const ProgramInfo& info);
+
 // The directories where the installed sample data may be: $HALDRAVEK_DATA when set, then
 // <own dir>/../share/haldravek.
 std::vector<std::string> DataDirectories();

@@ -149,6 +149,11 @@ CursesTerminal::CursesTerminal() {
   }
   InstallSignals();
   g_active = this;
+  // A fault that ends the program without unwinding still leaves a usable terminal.
+  std::set_terminate([] {
+    if (g_active != nullptr) endwin();
+    std::abort();
+  });
   ok_ = true;
 }
 

@@ -1,0 +1,266 @@
+#include "dbase/dbf_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+
+namespace hv::dbase {
+
+namespace {
+constexpr int kMaxFields = 255;  // dBASE III allows 128; other writers go further
+constexpr unsigned char kTerminator = 0x0D;
+constexpr unsigned char kEndMark = 0x1A;
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+}  // namespace
+
+bool DbfTable::has_memo_fields() const {
+  return std::any_of(fields_.begin(), fields_.end(), [](const DbfField& f) { return f.type == 'M'; });
+}
+
+int DbfTable::FieldIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (SameName(fields_[i].name, name)) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+DbfDate DbfTable::Today() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+Status DbfTable::Open(std::unique_ptr<File> file, std::unique_ptr<DbfTable>& out) {
+  std::unique_ptr<DbfTable> t(new DbfTable(std::move(file)));
+  LockGuard lock(*t->file_, LockKind::kShared);
+  if (lock.status() != status::kOk) return lock.status();
+  Status s = t->ReadHeader();
+  if (s != status::kOk) return s;
+  // Field descriptors: up to the 0x0D terminator, within the header length.
+  std::string desc(static_cast<std::size_t>(t->header_length_ - 32), '\0');
+  s = t->file_->ReadExact(32, desc.data(), desc.size());
+  if (s != status::kOk) return s;
+  int offset = 1;
+  std::size_t pos = 0;
+  bool terminated = false;
+  while (pos < desc.size()) {
+    const auto* d = reinterpret_cast<const unsigned char*>(desc.data() + pos);
+    if (d[0] == kTerminator) {
+      terminated = true;
+      break;
+    }
+    if (pos + 32 > desc.size()) break;
+    DbfField f;
+    std::size_t len = 0;
+    while (len < 11 && d[len] != 0) ++len;
+    f.name.assign(reinterpret_cast<const char*>(d), len);
+    while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
+    f.type = static_cast<char>(std::toupper(d[11]));
+    f.length = d[16];
+    f.decimals = d[17];
+    if (f.length == 0 || f.name.empty()) return status::kCorrupt;
+    f.offset = offset;
+    offset += f.length;
+    t->fields_.push_back(std::move(f));
+    if (t->fields_.size() > static_cast<std::size_t>(kMaxFields)) return status::kCorrupt;
+    pos += 32;
+  }
+  (void)terminated;  // a missing terminator is tolerated: the header length says where data starts
+  if (t->fields_.empty()) return status::kCorrupt;
+  if (offset > t->record_length_) return status::kCorrupt;
+  out = std::move(t);
+  return status::kOk;
+}
+
+Status DbfTable::ReadHeader() {
+  unsigned char h[32];
+  Status s = file_->ReadExact(0, h, sizeof h);
+  if (s != status::kOk) return s;
+  std::uint64_t size = 0;
+  s = file_->Size(size);
+  if (s != status::kOk) return s;
+  const unsigned char version = h[0];
+  if (version != kDbfVersion && version != kDbfVersionMemo) return status::kUnsupported;
+  const int header_length = Get16(h + 8);
+  const int record_length = Get16(h + 10);
+  if (header_length < 32 + 32 + 1 || record_length < 2) return status::kCorrupt;
+  if (static_cast<std::uint64_t>(header_length) > size) return status::kCorrupt;
+  if (header_length_ != 0 && (header_length != header_length_ || record_length != record_length_))
+    return status::kCorrupt;  // the layout changed under us
+  version_ = version;
+  header_length_ = header_length;
+  record_length_ = record_length;
+  stored_count_ = Get32(h + 4);
+  const std::uint64_t fit = (size - static_cast<std::uint64_t>(header_length)) /
+                            static_cast<std::uint64_t>(record_length);
+  record_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(stored_count_, fit));
+  // Year: dBASE writes year - 1900, some writers year mod 100.
+  int y = h[1];
+  last_update_.year = y < 80 ? 2000 + y : 1900 + y;
+  last_update_.month = h[2];
+  last_update_.day = h[3];
+  file_size_ = size;
+  return status::kOk;
+}
+
+Status DbfTable::Refresh() {
+  LockGuard lock(*file_, LockKind::kShared);
+  if (lock.status() != status::kOk) return lock.status();
+  return ReadHeader();
+}
+
+Status DbfTable::ReadRecord(std::uint32_t n, std::string& record) {
+  LockGuard lock(*file_, LockKind::kShared);
+  if (lock.status() != status::kOk) return lock.status();
+  Status s = ReadHeader();
+  if (s != status::kOk) return s;
+  if (n == 0 || n > record_count_) return status::kNoRecord;
+  std::string r(static_cast<std::size_t>(record_length_), '\0');
+  s = file_->ReadExact(header_length_ + std::uint64_t(n - 1) * record_length_, r.data(), r.size());
+  if (s != status::kOk) return s;
+  record = std::move(r);
+  return status::kOk;
+}
+
+Status DbfTable::ReadRecords(std::uint32_t first, std::uint32_t count, std::string& buffer) {
+  LockGuard lock(*file_, LockKind::kShared);
+  if (lock.status() != status::kOk) return lock.status();
+  Status s = ReadHeader();
+  if (s != status::kOk) return s;
+  if (first == 0) return status::kNoRecord;
+  if (first > record_count_) {
+    buffer.clear();
+    return status::kOk;
+  }
+  count = std::min(count, record_count_ - first + 1);
+  std::string b(std::size_t(count) * record_length_, '\0');
+  s = file_->ReadExact(header_length_ + std::uint64_t(first - 1) * record_length_, b.data(),
+                       b.size());
+  if (s != status::kOk) return s;
+  buffer = std::move(b);
+  return status::kOk;
+}
+
+Status DbfTable::CheckRecord(std::string_view record) const {
+  if (record.size() != static_cast<std::size_t>(record_length_)) return status::kRecordLength;
+  if (record[0] != ' ' && record[0] != '*') return status::kBadDeleteFlag;
+  return status::kOk;
+}
+
+Status DbfTable::WriteHeader(std::uint32_t count, const DbfDate& today) {
+  unsigned char h[8];
+  h[0] = version_;
+  h[1] = static_cast<unsigned char>(std::clamp(today.year - 1900, 0, 255));
+  h[2] = static_cast<unsigned char>(today.month);
+  h[3] = static_cast<unsigned char>(today.day);
+  Put32(h + 4, count);
+  Status s = file_->WriteAt(0, h, sizeof h);
+  if (s == status::kOk) {
+    stored_count_ = count;
+    last_update_ = today;
+  }
+  return s;
+}
+
+Status DbfTable::WriteRecord(std::uint32_t n, std::string_view record, const DbfDate& today) {
+  if (!file_->Writable()) return status::kReadOnly;
+  Status s = CheckRecord(record);
+  if (s != status::kOk) return s;
+  LockGuard lock(*file_, LockKind::kExclusive);
+  if (lock.status() != status::kOk) return lock.status();
+  s = ReadHeader();
+  if (s != status::kOk) return s;
+  if (n == 0 || n > record_count_) return status::kNoRecord;
+  s = file_->WriteAt(header_length_ + std::uint64_t(n - 1) * record_length_, record.data(),
+                     record.size());
+  if (s != status::kOk) return s;
+  return WriteHeader(record_count_, today);
+}
+
+Status DbfTable::AppendRecord(std::string_view record, const DbfDate& today, std::uint32_t& n) {
+  if (!file_->Writable()) return status::kReadOnly;
+  Status s = CheckRecord(record);
+  if (s != status::kOk) return s;
+  LockGuard lock(*file_, LockKind::kExclusive);
+  if (lock.status() != status::kOk) return lock.status();
+  s = ReadHeader();  // another program may have appended since we last looked
+  if (s != status::kOk) return s;
+  if (record_count_ == UINT32_MAX) return status::kCorrupt;
+  // The record and a fresh end mark first, then the count: a crash in between leaves the old count,
+  // and the next append writes over the half-finished record.
+  std::string buf(record);
+  buf.push_back(static_cast<char>(kEndMark));
+  const std::uint64_t at = header_length_ + std::uint64_t(record_count_) * record_length_;
+  s = file_->WriteAt(at, buf.data(), buf.size());
+  if (s != status::kOk) return s;
+  const std::uint32_t count = record_count_ + 1;
+  s = WriteHeader(count, today);
+  if (s != status::kOk) return s;
+  record_count_ = count;
+  n = count;
+  return status::kOk;
+}
+
+Status DbfTable::Create(File& file, const std::vector<DbfField>& fields, const DbfDate& today) {
+  if (fields.empty() || fields.size() > 128) return status::kBadField;
+  bool memo = false;
+  int record_length = 1;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const DbfField& f = fields[i];
+    if (f.name.empty() || f.name.size() > 10) return status::kBadField;
+    for (char c : f.name)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return status::kBadField;
+    for (std::size_t j = 0; j < i; ++j)
+      if (SameName(fields[j].name, f.name)) return status::kBadField;
+    if (f.type == 'M') {
+      if (f.length != 10) return status::kBadField;
+      memo = true;
+    } else if (f.type == 'C') {
+      if (f.length < 1 || f.length > 254) return status::kBadField;
+    } else {
+      return status::kBadField;
+    }
+    record_length += f.length;
+  }
+  if (record_length > 0xFFFF) return status::kBadField;
+  const std::size_t header_length = 32 + 32 * fields.size() + 1;
+  std::string h(header_length + 1, '\0');
+  auto* p = reinterpret_cast<unsigned char*>(h.data());
+  p[0] = memo ? kDbfVersionMemo : kDbfVersion;
+  p[1] = static_cast<unsigned char>(std::clamp(today.year - 1900, 0, 255));
+  p[2] = static_cast<unsigned char>(today.month);
+  p[3] = static_cast<unsigned char>(today.day);
+  Put32(p + 4, 0);
+  Put16(p + 8, static_cast<std::uint16_t>(header_length));
+  Put16(p + 10, static_cast<std::uint16_t>(record_length));
+  p[29] = kCodePage437;
+  int offset = 1;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    unsigned char* d = p + 32 + 32 * i;
+    for (std::size_t k = 0; k < fields[i].name.size(); ++k)
+      d[k] = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(fields[i].name[k])));
+    d[11] = static_cast<unsigned char>(fields[i].type);
+    Put32(d + 12, static_cast<std::uint32_t>(offset));  // readers ignore it; the offset is harmless
+    d[16] = static_cast<unsigned char>(fields[i].length);
+    d[17] = 0;
+    offset += fields[i].length;
+  }
+  p[header_length - 1] = kTerminator;
+  p[header_length] = kEndMark;
+  Status s = file.Truncate(0);
+  if (s != status::kOk) return s;
+  s = file.WriteAt(0, h.data(), h.size());
+  if (s != status::kOk) return s;
+  return file.Sync();
+}
+
+}  // namespace hv::dbase

@@ -1,0 +1,97 @@
+// DbfTable: a dBASE III table (.DBF). Reads the header, the field descriptors and the records of
+// tables written by any of the usual writers (version 0x03, or 0x83 with a memo file; an extra byte
+// after the 0x0D terminator; a record length above the sum of the fields; a stale or missing 0x1A),
+// and writes strictly: records in place, appends with the record count and date in the header
+// updated at once, code page 437 marked in the header. Every count and length read from the file is
+// checked against the file before it is used. Each operation takes the operating system's lock on
+// the file (shared to read, exclusive to write) and re-reads the header under it, so two programs
+// appending to one table lose nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbase/file.h"
+
+namespace hv::dbase {
+
+struct DbfField {
+  std::string name;  // as stored, without the NUL padding
+  char type = 'C';   // C, N, D, L, M (others are read as raw text)
+  int length = 0;
+  int decimals = 0;
+  int offset = 0;  // in the record, counting the deletion flag as byte 0
+};
+
+struct DbfDate {
+  int year = 0, month = 0, day = 0;
+};
+
+inline constexpr unsigned char kDbfVersion = 0x03;
+inline constexpr unsigned char kDbfVersionMemo = 0x83;
+inline constexpr unsigned char kCodePage437 = 0x01;  // language driver byte 29
+
+class DbfTable {
+ public:
+  // Opens a table; the header and fields are checked against the file.
+  static Status Open(std::unique_ptr<File> file, std::unique_ptr<DbfTable>& out);
+  // Writes the header and field descriptors of a new, empty table into `file` (which should be
+  // empty). Field types C and M; names of 1 to 10 characters, unique. Version 0x83 when a memo
+  // field is present.
+  static Status Create(File& file, const std::vector<DbfField>& fields, const DbfDate& today);
+
+  const std::vector<DbfField>& fields() const { return fields_; }
+  int record_length() const { return record_length_; }
+  int header_length() const { return header_length_; }
+  unsigned char version() const { return version_; }
+  bool has_memo_fields() const;
+  bool writable() const { return file_->Writable(); }
+  File& file() { return *file_; }
+
+  // The header as last read: the stored count, and the usable count (the stored one cut to what
+  // the file holds).
+  std::uint32_t stored_count() const { return stored_count_; }
+  std::uint32_t record_count() const { return record_count_; }
+  DbfDate last_update() const { return last_update_; }
+  std::uint64_t file_size() const { return file_size_; }
+
+  // Re-reads the header (under a shared lock).
+  Status Refresh();
+  // Reads record n (from 1): the whole record, deletion flag first.
+  Status ReadRecord(std::uint32_t n, std::string& record);
+  // Reads `count` records from `first` into `buffer` under one lock (for tools): fewer when the
+  // table is shorter.
+  Status ReadRecords(std::uint32_t first, std::uint32_t count, std::string& buffer);
+  // Rewrites record n in place.
+  Status WriteRecord(std::uint32_t n, std::string_view record, const DbfDate& today);
+  // Appends a record; writes the record and the end mark, then the header with the new count.
+  Status AppendRecord(std::string_view record, const DbfDate& today, std::uint32_t& n);
+  Status Sync() { return file_->Sync(); }
+
+  // Field number (from 1) of a name, ignoring case; 0 when there is none.
+  int FieldIndex(std::string_view name) const;
+
+  // Today's date from the system clock.
+  static DbfDate Today();
+
+ private:
+  explicit DbfTable(std::unique_ptr<File> file) : file_(std::move(file)) {}
+  Status ReadHeader();  // caller holds a lock
+  Status WriteHeader(std::uint32_t count, const DbfDate& today);
+  Status CheckRecord(std::string_view record) const;
+
+  std::unique_ptr<File> file_;
+  std::vector<DbfField> fields_;
+  unsigned char version_ = 0;
+  int header_length_ = 0;
+  int record_length_ = 0;
+  std::uint32_t stored_count_ = 0;
+  std::uint32_t record_count_ = 0;
+  std::uint64_t file_size_ = 0;
+  DbfDate last_update_;
+};
+
+}  // namespace hv::dbase

@@ -1,0 +1,128 @@
+// File: the byte-level layer under the dBASE tables, memo files and indexes. A File reads and writes
+// at an offset, reports its size, syncs, and takes the operating system's advisory lock (shared for
+// readers, exclusive for writers). PosixFile is the real thing; MemFile keeps the bytes in memory
+// (tests, fuzzing); FaultFile wraps another File and fails or "crashes" on a chosen operation, so
+// tests can show what every layer does when the disk lets it down.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dbase/dbf_access.h"
+
+namespace hv::dbase {
+
+enum class LockKind { kShared, kExclusive };
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at offset; `got` is less than n only at the end of the file.
+  virtual Status ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got) = 0;
+  virtual Status WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) = 0;
+  virtual Status Size(std::uint64_t& size) = 0;
+  virtual Status Truncate(std::uint64_t size) = 0;
+  virtual Status Sync() = 0;
+  virtual Status Lock(LockKind kind) = 0;
+  virtual Status Unlock() = 0;
+  virtual bool Writable() const = 0;
+
+  // Reads exactly n bytes or fails with kCorrupt (the file is shorter than its contents claim).
+  Status ReadExact(std::uint64_t offset, void* buffer, std::size_t n);
+};
+
+// Opens a file on disk. `writable` opens for reading and writing; `create` also creates (and
+// truncates) it. Status kNotFound when the file does not exist, kReadOnly when writing is refused.
+Status OpenPosixFile(const std::string& path, bool writable, bool create, std::unique_ptr<File>& out);
+
+// In-memory file. Locks always succeed.
+class MemFile : public File {
+ public:
+  MemFile() = default;
+  explicit MemFile(std::string bytes, bool writable = true)
+      : bytes_(std::move(bytes)), writable_(writable) {}
+  Status ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got) override;
+  Status WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) override;
+  Status Size(std::uint64_t& size) override;
+  Status Truncate(std::uint64_t size) override;
+  Status Sync() override { return status::kOk; }
+  Status Lock(LockKind) override { return status::kOk; }
+  Status Unlock() override { return status::kOk; }
+  bool Writable() const override { return writable_; }
+  const std::string& bytes() const { return bytes_; }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+  bool writable_ = true;
+};
+
+// Fault injection over another File. Operations are counted from 1 in the order they happen.
+// fail_write_at: that write fails with kIoError and changes nothing.
+// crash_after_writes: the writes after that many succeed in appearance but are dropped, as when the
+// process dies (a torn write keeps `torn_bytes` bytes of the first dropped write).
+class FaultFile : public File {
+ public:
+  explicit FaultFile(std::shared_ptr<File> inner) : inner_(std::move(inner)) {}
+  int fail_write_at = 0;
+  int fail_read_at = 0;
+  int fail_sync_at = 0;
+  int fail_lock_at = 0;
+  int crash_after_writes = -1;
+  std::size_t torn_bytes = 0;
+  int writes() const { return writes_; }
+
+  Status ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got) override;
+  Status WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) override;
+  Status Size(std::uint64_t& size) override { return inner_->Size(size); }
+  Status Truncate(std::uint64_t size) override;
+  Status Sync() override;
+  Status Lock(LockKind kind) override;
+  Status Unlock() override { return inner_->Unlock(); }
+  bool Writable() const override { return inner_->Writable(); }
+
+ private:
+  bool Crashed() const { return crash_after_writes >= 0 && writes_ > crash_after_writes; }
+  std::shared_ptr<File> inner_;
+  int writes_ = 0, reads_ = 0, syncs_ = 0, locks_ = 0;
+};
+
+// Holds a lock for one operation; releases it on every way out.
+class LockGuard {
+ public:
+  LockGuard(File& file, LockKind kind) : file_(file) { status_ = file_.Lock(kind); }
+  ~LockGuard() {
+    if (status_ == status::kOk) file_.Unlock();
+  }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+  Status status() const { return status_; }
+
+ private:
+  File& file_;
+  Status status_;
+};
+
+// Little-endian helpers for the on-disk integers.
+inline std::uint32_t Get32(const unsigned char* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+inline std::uint16_t Get16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+inline void Put32(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+inline void Put16(unsigned char* p, std::uint16_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+}  // namespace hv::dbase

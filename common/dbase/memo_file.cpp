@@ -1,0 +1,134 @@
+#include "dbase/memo_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hv::dbase {
+
+namespace {
+constexpr char kEndMark = 0x1A;
+}
+
+std::string MemoListNumber(std::uint32_t block) {
+  std::string digits = std::to_string(block);
+  return std::string(10 - std::min<std::size_t>(10, digits.size()), ' ') + digits;
+}
+
+bool ParseListNumber(std::string_view text, std::uint32_t& block) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && text[b] == ' ') ++b;
+  while (e > b && text[e - 1] == ' ') --e;
+  if (b == e || e - b > 10) return false;
+  std::uint64_t v = 0;
+  for (std::size_t i = b; i < e; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  if (v > UINT32_MAX) return false;
+  block = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+Status MemoFile::Open(std::unique_ptr<File> file, std::unique_ptr<MemoFile>& out) {
+  std::unique_ptr<MemoFile> m(new MemoFile(std::move(file)));
+  Status s = m->Refresh();
+  if (s != status::kOk) return s;
+  out = std::move(m);
+  return status::kOk;
+}
+
+Status MemoFile::Create(File& file) {
+  std::string h(kMemoBlock, '\0');
+  Put32(reinterpret_cast<unsigned char*>(h.data()), 1);
+  h[16] = 0x03;  // dBASE III PLUS version byte
+  Status s = file.Truncate(0);
+  if (s != status::kOk) return s;
+  s = file.WriteAt(0, h.data(), h.size());
+  if (s != status::kOk) return s;
+  return file.Sync();
+}
+
+Status MemoFile::ReadHeader() {
+  unsigned char h[4];
+  std::uint64_t size = 0;
+  Status s = file_->Size(size);
+  if (s != status::kOk) return s;
+  s = file_->ReadExact(0, h, sizeof h);
+  if (s != status::kOk) return s;
+  const std::uint64_t end_block = (size + kMemoBlock - 1) / kMemoBlock;
+  if (end_block > UINT32_MAX) return status::kCorrupt;
+  stored_next_free_ = Get32(h);
+  next_free_ = std::max<std::uint32_t>({stored_next_free_, static_cast<std::uint32_t>(end_block), 1});
+  file_size_ = size;
+  return status::kOk;
+}
+
+Status MemoFile::Refresh() {
+  LockGuard lock(*file_, LockKind::kShared);
+  if (lock.status() != status::kOk) return lock.status();
+  return ReadHeader();
+}
+
+Status MemoFile::Read(std::uint32_t block, std::string& text, bool* terminated) {
+  LockGuard lock(*file_, LockKind::kShared);
+  if (lock.status() != status::kOk) return lock.status();
+  Status s = ReadHeader();
+  if (s != status::kOk) return s;
+  if (block == 0 || std::uint64_t(block) * kMemoBlock >= file_size_) return status::kNoRecord;
+  std::string out;
+  std::uint64_t at = std::uint64_t(block) * kMemoBlock;
+  char buf[8 * kMemoBlock];
+  bool found = false;
+  while (at < file_size_ && !found) {
+    std::size_t got = 0;
+    s = file_->ReadAt(at, buf, sizeof buf, got);
+    if (s != status::kOk) return s;
+    if (got == 0) break;
+    const char* mark = static_cast<const char*>(std::memchr(buf, kEndMark, got));
+    if (mark) {
+      out.append(buf, static_cast<std::size_t>(mark - buf));
+      found = true;
+    } else {
+      out.append(buf, got);
+    }
+    at += got;
+  }
+  if (!found) {
+    // No end mark before the end of the file: what a writer that died mid-text leaves. The text
+    // is given as far as it goes, without the block's trailing NUL padding.
+    while (!out.empty() && out.back() == '\0') out.pop_back();
+  }
+  if (terminated) *terminated = found;
+  text = std::move(out);
+  return status::kOk;
+}
+
+Status MemoFile::Append(std::string_view text, std::uint32_t& block) {
+  if (!file_->Writable()) return status::kReadOnly;
+  if (text.find(kEndMark) != std::string_view::npos) return status::kBadMemoText;
+  LockGuard lock(*file_, LockKind::kExclusive);
+  if (lock.status() != status::kOk) return lock.status();
+  Status s = ReadHeader();
+  if (s != status::kOk) return s;
+  const std::uint64_t blocks = (text.size() + 2 + kMemoBlock - 1) / kMemoBlock;
+  const std::uint64_t first = next_free_;
+  if (first + blocks > UINT32_MAX) return status::kCorrupt;
+  std::string buf(blocks * kMemoBlock, '\0');
+  std::memcpy(buf.data(), text.data(), text.size());
+  buf[text.size()] = kEndMark;
+  buf[text.size() + 1] = kEndMark;
+  // The text first, then the header: a crash in between leaves an orphan text and a header that
+  // the file's end overrules.
+  s = file_->WriteAt(first * kMemoBlock, buf.data(), buf.size());
+  if (s != status::kOk) return s;
+  unsigned char h[4];
+  Put32(h, static_cast<std::uint32_t>(first + blocks));
+  s = file_->WriteAt(0, h, sizeof h);
+  if (s != status::kOk) return s;
+  stored_next_free_ = next_free_ = static_cast<std::uint32_t>(first + blocks);
+  file_size_ = (first + blocks) * kMemoBlock;
+  block = static_cast<std::uint32_t>(first);
+  return status::kOk;
+}
+
+}  // namespace hv::dbase

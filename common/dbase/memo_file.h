@@ -1,0 +1,53 @@
+// MemoFile: a dBASE III memo file (.DBT) of 512-byte blocks. Block 0 holds the number of the next
+// free block; a text starts at a block, runs through the following ones and ends with two end marks
+// (character 26). Texts are only ever appended, never overwritten. Reading stops at the first end
+// mark, as dBASE III does, and never runs past the end of the file; the next free block is taken as
+// at least the file's end, so a stale header never lets an append overwrite a text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dbase/file.h"
+
+namespace hv::dbase {
+
+inline constexpr std::size_t kMemoBlock = 512;
+
+class MemoFile {
+ public:
+  static Status Open(std::unique_ptr<File> file, std::unique_ptr<MemoFile>& out);
+  // Writes the header of a new, empty memo file (next free block 1).
+  static Status Create(File& file);
+
+  // The text from `block` up to the first end mark (or the end of the file). `terminated` tells
+  // whether an end mark was found.
+  Status Read(std::uint32_t block, std::string& text, bool* terminated = nullptr);
+  // Appends a text and its two end marks, padded to whole blocks; then updates the header.
+  Status Append(std::string_view text, std::uint32_t& block);
+
+  // Header value and the effective next free block (at least the file's end), as last read.
+  Status Refresh();
+  std::uint32_t stored_next_free() const { return stored_next_free_; }
+  std::uint32_t next_free() const { return next_free_; }
+  std::uint64_t file_size() const { return file_size_; }
+  bool writable() const { return file_->Writable(); }
+  Status Sync() { return file_->Sync(); }
+
+ private:
+  explicit MemoFile(std::unique_ptr<File> file) : file_(std::move(file)) {}
+  Status ReadHeader();
+  std::unique_ptr<File> file_;
+  std::uint32_t stored_next_free_ = 0;
+  std::uint32_t next_free_ = 0;
+  std::uint64_t file_size_ = 0;
+};
+
+// "         7" for block 7: the form of a memo field.
+std::string MemoListNumber(std::uint32_t block);
+// Parses a list number (decimal, blanks around it allowed); false when it is not one.
+bool ParseListNumber(std::string_view text, std::uint32_t& block);
+
+}  // namespace hv::dbase

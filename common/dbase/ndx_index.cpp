@@ -1,0 +1,779 @@
+#include "dbase/ndx_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace hv::dbase {
+
+namespace {
+constexpr int kMaxDepth = 32;
+constexpr std::size_t kMaxFaults = 200;
+
+int RoundUp4(int v) { return (v + 3) & ~3; }
+}  // namespace
+
+struct NdxIndex::Node {
+  std::uint32_t page = 0;
+  bool leaf = true;
+  std::string keys;                   // n keys of key_length, one after the other
+  std::vector<std::uint32_t> recs;    // leaf: n record numbers
+  std::vector<std::uint32_t> kids;    // interior: n + 1 child pages
+};
+
+struct NdxIndex::Path {
+  std::uint32_t page[kMaxDepth];
+  int slot[kMaxDepth];
+  int depth = 0;  // levels in use; level depth - 1 is the leaf
+};
+
+// One operation: the lock, a fresh look at the header, and the page budget.
+class NdxIndex::Op {
+ public:
+  Op(NdxIndex& ix, LockKind kind) : ix_(ix), lock_(*ix.file_, kind) {
+    status_ = lock_.status();
+    if (status_ == status::kOk) status_ = ix_.ReadHeader(false, kind == LockKind::kExclusive);
+    ix_.op_visits_ = 0;
+  }
+  Status status() const { return status_; }
+
+ private:
+  NdxIndex& ix_;
+  LockGuard lock_;
+  Status status_;
+};
+
+NdxIndex::NdxIndex(std::unique_ptr<File> file, std::size_t cache_pages) : file_(std::move(file)) {
+  std::size_t cap = 1;
+  while (cap < cache_pages) cap <<= 1;
+  cache_mask_ = cap - 1;
+  cache_tags_.assign(cap, 0);
+  cache_data_.assign(cap * kNdxPage, 0);
+  scratch_.assign(kNdxPage, 0);
+}
+
+NdxIndex::~NdxIndex() = default;
+
+void NdxIndex::InvalidateCache() { std::fill(cache_tags_.begin(), cache_tags_.end(), 0); }
+
+Status NdxIndex::Create(File& file, std::string_view expression, int key_length, bool unique) {
+  if (key_length < 1 || key_length > kNdxMaxKeyLength) return status::kKeyLength;
+  if (expression.empty() || expression.size() > 220) return status::kBadField;
+  std::string b(2 * kNdxPage, '\0');
+  auto* h = reinterpret_cast<unsigned char*>(b.data());
+  const int group = RoundUp4(key_length + 8);
+  Put32(h + 0, 1);
+  Put32(h + 4, 2);
+  Put16(h + 12, static_cast<std::uint16_t>(key_length));
+  Put16(h + 14, static_cast<std::uint16_t>((kNdxPage - 8) / group));
+  Put16(h + 16, 0);
+  Put16(h + 18, static_cast<std::uint16_t>(group));
+  h[23] = unique ? 1 : 0;
+  std::memcpy(h + 24, expression.data(), expression.size());
+  Status s = file.Truncate(0);
+  if (s != status::kOk) return s;
+  s = file.WriteAt(0, b.data(), b.size());
+  if (s != status::kOk) return s;
+  return file.Sync();
+}
+
+Status NdxIndex::Open(std::unique_ptr<File> file, std::unique_ptr<NdxIndex>& out,
+                      std::size_t cache_pages) {
+  std::unique_ptr<NdxIndex> ix(new NdxIndex(std::move(file), cache_pages));
+  LockGuard lock(*ix->file_, LockKind::kShared);
+  if (lock.status() != status::kOk) return lock.status();
+  Status s = ix->ReadHeader(true, false);
+  if (s != status::kOk) return s;
+  out = std::move(ix);
+  return status::kOk;
+}
+
+Status NdxIndex::ReadHeader(bool first, bool exclusive) {
+  unsigned char h[24];
+  Status s = file_->ReadExact(0, h, sizeof h);
+  if (s != status::kOk) return s;
+  // Readers trust an unchanged header; writers always look at the file's size too, since a writer
+  // that died before its header write leaves pages past the stored page count.
+  if (!first && !exclusive && std::memcmp(h, header_, sizeof h) == 0) return status::kOk;
+  const bool changed = first || std::memcmp(h, header_, 12) != 0;
+  std::uint64_t size = 0;
+  s = file_->Size(size);
+  if (s != status::kOk) return s;
+  if (size / kNdxPage > UINT32_MAX) return status::kCorrupt;
+  if (first) {
+    const int key_length = Get16(h + 12);
+    if (key_length < 1 || key_length > kNdxMaxKeyLength) return status::kCorrupt;
+    if (Get16(h + 16) != 0) return status::kUnsupported;  // numeric or date keys
+    // The entry size is recomputed: writers disagree on the stored field's width.
+    const int group = RoundUp4(key_length + 8);
+    const int fit = static_cast<int>((kNdxPage - 8) / group);
+    const int stored = Get16(h + 14);
+    key_length_ = key_length;
+    group_ = group;
+    keys_per_page_ = (stored >= 3 && stored <= fit) ? stored : fit;
+    unique_ = h[23] != 0;
+    char expr[kNdxPage - 24];
+    std::size_t got = 0;
+    s = file_->ReadAt(24, expr, sizeof expr, got);
+    if (s != status::kOk) return s;
+    expression_.assign(expr, strnlen(expr, got));
+  } else if (Get16(h + 12) != key_length_) {
+    return status::kCorrupt;  // the file was replaced by one of another layout
+  }
+  if (changed) InvalidateCache();
+  std::memcpy(header_, h, sizeof h);
+  root_ = Get32(h + 0);
+  total_ = Get32(h + 4);
+  counter_ = Get32(h + 8);
+  page_limit_ = static_cast<std::uint32_t>(size / kNdxPage);
+  const std::uint64_t end_page = (size + kNdxPage - 1) / kNdxPage;
+  next_alloc_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(total_, end_page));
+  if (root_ == 0 || root_ >= page_limit_) return status::kCorrupt;
+  return status::kOk;
+}
+
+Status NdxIndex::CheckPageNumber(std::uint32_t page) {
+  if (page == 0) return status::kCorrupt;
+  if (page >= page_limit_) {
+    std::uint64_t size = 0;  // the file may have grown since the header was read
+    if (file_->Size(size) != status::kOk || size / kNdxPage > UINT32_MAX) return status::kCorrupt;
+    page_limit_ = static_cast<std::uint32_t>(size / kNdxPage);
+    if (page >= page_limit_) return status::kCorrupt;
+  }
+  // A sound tree never needs more page visits in one operation than the file has pages (plus a
+  // path); more means the pages form a cycle.
+  if (++op_visits_ > std::uint64_t(page_limit_) + 2 * kMaxDepth) return status::kCorrupt;
+  return status::kOk;
+}
+
+Status NdxIndex::GetPage(std::uint32_t page, const unsigned char*& data) {
+  Status s = CheckPageNumber(page);
+  if (s != status::kOk) return s;
+  ++stats_.page_visits;
+  const std::size_t slot = page & cache_mask_;
+  unsigned char* p = cache_data_.data() + slot * kNdxPage;
+  if (cache_tags_[slot] != page) {
+    ++stats_.page_reads;
+    cache_tags_[slot] = 0;
+    s = file_->ReadExact(std::uint64_t(page) * kNdxPage, p, kNdxPage);
+    if (s != status::kOk) return s;
+    const std::uint32_t n = Get16(p);
+    if (n * static_cast<std::uint32_t>(group_) + 8 > kNdxPage) return status::kCorrupt;
+    cache_tags_[slot] = page;
+  }
+  data = p;
+  return status::kOk;
+}
+
+Status NdxIndex::Descend(std::string_view key, Path& path) {
+  path.depth = 0;
+  std::uint32_t page = root_;
+  const std::size_t len = key.size();
+  for (;;) {
+    if (path.depth >= kMaxDepth) return status::kCorrupt;
+    const unsigned char* p = nullptr;
+    Status s = GetPage(page, p);
+    if (s != status::kOk) return s;
+    const int n = Get16(p);
+    const bool interior = Get32(p + 4) != 0;
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (std::memcmp(p + 4 + mid * group_ + 8, key.data(), len) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    path.page[path.depth] = page;
+    path.slot[path.depth] = lo;
+    ++path.depth;
+    if (!interior) return status::kOk;
+    page = Get32(p + 4 + lo * group_);
+  }
+}
+
+// Moves the leaf position to the next entry that exists (after the current one when skip_current).
+// At the end, `end` is set and the path is left at the end of the last leaf.
+Status NdxIndex::Advance(Path& path, bool skip_current, bool& end) {
+  end = false;
+  if (skip_current) ++path.slot[path.depth - 1];
+  for (;;) {
+    const unsigned char* p = nullptr;
+    Status s = GetPage(path.page[path.depth - 1], p);
+    if (s != status::kOk) return s;
+    if (path.slot[path.depth - 1] < Get16(p)) return status::kOk;
+    // Up to the nearest level with a further child, then down its leftmost side.
+    int d = path.depth - 2;
+    for (; d >= 0; --d) {
+      s = GetPage(path.page[d], p);
+      if (s != status::kOk) return s;
+      if (path.slot[d] < Get16(p)) break;
+    }
+    if (d < 0) {
+      end = true;
+      return status::kOk;
+    }
+    Path next = path;
+    ++next.slot[d];
+    std::uint32_t page = Get32(p + 4 + next.slot[d] * group_);
+    next.depth = d + 1;
+    for (;;) {
+      if (next.depth >= kMaxDepth) return status::kCorrupt;
+      s = GetPage(page, p);
+      if (s != status::kOk) return s;
+      next.page[next.depth] = page;
+      next.slot[next.depth] = 0;
+      ++next.depth;
+      if (Get32(p + 4) == 0) break;
+      page = Get32(p + 4);
+    }
+    path = next;
+  }
+}
+
+Status NdxIndex::ParseNode(std::uint32_t page, Node& node) {
+  const unsigned char* p = nullptr;
+  Status s = GetPage(page, p);
+  if (s != status::kOk) return s;
+  const int n = Get16(p);
+  node.page = page;
+  node.leaf = Get32(p + 4) == 0;
+  node.keys.resize(std::size_t(n) * key_length_);
+  node.recs.clear();
+  node.kids.clear();
+  for (int i = 0; i < n; ++i) {
+    const unsigned char* e = p + 4 + i * group_;
+    std::memcpy(node.keys.data() + std::size_t(i) * key_length_, e + 8, key_length_);
+    if (node.leaf)
+      node.recs.push_back(Get32(e + 4));
+    else
+      node.kids.push_back(Get32(e));
+  }
+  if (!node.leaf) node.kids.push_back(Get32(p + 4 + n * group_));
+  return status::kOk;
+}
+
+void NdxIndex::Serialize(const Node& node, unsigned char* out) const {
+  std::memset(out, 0, kNdxPage);
+  const int n = static_cast<int>(node.keys.size() / key_length_);
+  Put32(out, static_cast<std::uint32_t>(n));
+  for (int i = 0; i < n; ++i) {
+    unsigned char* e = out + 4 + i * group_;
+    if (node.leaf) {
+      Put32(e + 4, node.recs[i]);
+    } else {
+      Put32(e, node.kids[i]);
+    }
+    std::memcpy(e + 8, node.keys.data() + std::size_t(i) * key_length_, key_length_);
+  }
+  if (!node.leaf) Put32(out + 4 + n * group_, node.kids[n]);
+}
+
+Status NdxIndex::WritePage(const Node& node) {
+  Serialize(node, scratch_.data());
+  Status s = file_->WriteAt(std::uint64_t(node.page) * kNdxPage, scratch_.data(), kNdxPage);
+  const std::size_t slot = node.page & cache_mask_;
+  if (s != status::kOk) {
+    if (cache_tags_[slot] == node.page) cache_tags_[slot] = 0;
+    return s;
+  }
+  ++stats_.page_writes;
+  std::memcpy(cache_data_.data() + slot * kNdxPage, scratch_.data(), kNdxPage);
+  cache_tags_[slot] = node.page;
+  if (node.page >= page_limit_) page_limit_ = node.page + 1;
+  return status::kOk;
+}
+
+Status NdxIndex::WriteHeader() {
+  unsigned char h[12];
+  Put32(h, root_);
+  Put32(h + 4, std::max(total_, next_alloc_));
+  Put32(h + 8, counter_ + 1);
+  Status s = file_->WriteAt(0, h, sizeof h);
+  if (s != status::kOk) {
+    InvalidateCache();
+    std::memset(header_, 0, sizeof header_);  // forces a fresh look next time
+    return s;
+  }
+  std::memcpy(header_, h, sizeof h);
+  total_ = Get32(h + 4);
+  counter_ = Get32(h + 8);
+  return status::kOk;
+}
+
+Status NdxIndex::Find(std::string_view prefix, NdxEntry& out) {
+  if (prefix.size() > static_cast<std::size_t>(key_length_)) return status::kKeyNotFound;
+  Op op(*this, LockKind::kShared);
+  if (op.status() != status::kOk) return op.status();
+  Path path;
+  Status s = Descend(prefix, path);
+  if (s != status::kOk) return s;
+  bool end = false;
+  s = Advance(path, false, end);
+  if (s != status::kOk) return s;
+  if (end) return status::kKeyNotFound;
+  const unsigned char* p = nullptr;
+  s = GetPage(path.page[path.depth - 1], p);
+  if (s != status::kOk) return s;
+  const unsigned char* e = p + 4 + path.slot[path.depth - 1] * group_;
+  if (std::memcmp(e + 8, prefix.data(), prefix.size()) != 0) return status::kKeyNotFound;
+  out.key.assign(reinterpret_cast<const char*>(e + 8), key_length_);
+  out.record = Get32(e + 4);
+  return status::kOk;
+}
+
+Status NdxIndex::Next(const NdxEntry& after, NdxEntry& out) {
+  if (after.key.size() != static_cast<std::size_t>(key_length_)) return status::kKeyLength;
+  Op op(*this, LockKind::kShared);
+  if (op.status() != status::kOk) return op.status();
+  Path path;
+  Status s = Descend(after.key, path);
+  if (s != status::kOk) return s;
+  bool end = false;
+  s = Advance(path, false, end);
+  for (;;) {
+    if (s != status::kOk) return s;
+    if (end) return status::kNoMoreKeys;
+    const unsigned char* p = nullptr;
+    s = GetPage(path.page[path.depth - 1], p);
+    if (s != status::kOk) return s;
+    const unsigned char* e = p + 4 + path.slot[path.depth - 1] * group_;
+    const int c = std::memcmp(e + 8, after.key.data(), key_length_);
+    if (c > 0 || (c == 0 && Get32(e + 4) > after.record)) {
+      out.key.assign(reinterpret_cast<const char*>(e + 8), key_length_);
+      out.record = Get32(e + 4);
+      return status::kOk;
+    }
+    s = Advance(path, true, end);
+  }
+}
+
+Status NdxIndex::Add(std::string_view key, std::uint32_t record) {
+  if (key.size() != static_cast<std::size_t>(key_length_)) return status::kKeyLength;
+  if (record == 0) return status::kNoRecord;
+  if (!file_->Writable()) return status::kReadOnly;
+  Op op(*this, LockKind::kExclusive);
+  if (op.status() != status::kOk) return op.status();
+  Path path;
+  Status s = Descend(key, path);
+  if (s != status::kOk) return s;
+  bool end = false;
+  s = Advance(path, false, end);
+  // The new entry goes before the first entry above (key, record).
+  for (;;) {
+    if (s != status::kOk) return s;
+    if (end) break;
+    const unsigned char* p = nullptr;
+    s = GetPage(path.page[path.depth - 1], p);
+    if (s != status::kOk) return s;
+    const unsigned char* e = p + 4 + path.slot[path.depth - 1] * group_;
+    const int c = std::memcmp(e + 8, key.data(), key_length_);
+    if (c > 0) break;
+    if (c == 0) {
+      const std::uint32_t r = Get32(e + 4);
+      if (unique_ || r == record) return status::kDuplicateEntry;
+      if (r > record) break;
+    }
+    s = Advance(path, true, end);
+  }
+  const std::size_t kl = static_cast<std::size_t>(key_length_);
+  int level = path.depth - 1;
+  Node cur;
+  s = ParseNode(path.page[level], cur);
+  if (s != status::kOk) return s;
+  if (!cur.leaf) return status::kCorrupt;
+  const int at = path.slot[level];
+  cur.keys.insert(std::size_t(at) * kl, key.data(), kl);
+  cur.recs.insert(cur.recs.begin() + at, record);
+
+  std::vector<Node> fresh;  // new pages, written first
+  std::vector<Node> dirty;  // existing pages, from the leaf up
+  std::uint32_t new_root = root_;
+  for (;;) {
+    const int n = static_cast<int>(cur.keys.size() / kl);
+    if (n <= keys_per_page_) {
+      dirty.push_back(std::move(cur));
+      break;
+    }
+    Node right;
+    right.leaf = cur.leaf;
+    right.page = AllocPage();
+    std::string sep;
+    if (cur.leaf) {
+      const int h = n / 2;
+      right.keys = cur.keys.substr(std::size_t(h) * kl);
+      right.recs.assign(cur.recs.begin() + h, cur.recs.end());
+      cur.keys.resize(std::size_t(h) * kl);
+      cur.recs.resize(h);
+      sep = cur.keys.substr(std::size_t(h - 1) * kl, kl);
+    } else {
+      const int h = n / 2;
+      sep = cur.keys.substr(std::size_t(h) * kl, kl);
+      right.keys = cur.keys.substr(std::size_t(h + 1) * kl);
+      right.kids.assign(cur.kids.begin() + h + 1, cur.kids.end());
+      cur.keys.resize(std::size_t(h) * kl);
+      cur.kids.resize(h + 1);
+    }
+    const std::uint32_t left_page = cur.page;
+    const std::uint32_t right_page = right.page;
+    fresh.push_back(std::move(right));
+    dirty.push_back(std::move(cur));
+    if (level == 0) {
+      Node root;
+      root.leaf = false;
+      root.page = AllocPage();
+      root.keys = sep;
+      root.kids = {left_page, right_page};
+      new_root = root.page;
+      fresh.push_back(std::move(root));
+      break;
+    }
+    --level;
+    Node parent;
+    s = ParseNode(path.page[level], parent);
+    if (s != status::kOk) return s;
+    if (parent.leaf) return status::kCorrupt;
+    const int i = path.slot[level];
+    parent.keys.insert(std::size_t(i) * kl, sep);
+    parent.kids.insert(parent.kids.begin() + i + 1, right_page);
+    cur = std::move(parent);
+  }
+  for (const Node& nd : fresh)
+    if ((s = WritePage(nd)) != status::kOk) return s;
+  for (const Node& nd : dirty)
+    if ((s = WritePage(nd)) != status::kOk) return s;
+  const std::uint32_t old_root = root_;
+  root_ = new_root;
+  s = WriteHeader();
+  if (s != status::kOk) root_ = old_root;
+  return s;
+}
+
+Status NdxIndex::Delete(std::string_view key, std::uint32_t record) {
+  if (key.size() != static_cast<std::size_t>(key_length_)) return status::kKeyLength;
+  if (!file_->Writable()) return status::kReadOnly;
+  Op op(*this, LockKind::kExclusive);
+  if (op.status() != status::kOk) return op.status();
+  Path path;
+  Status s = Descend(key, path);
+  if (s != status::kOk) return s;
+  bool end = false;
+  s = Advance(path, false, end);
+  for (;;) {
+    if (s != status::kOk) return s;
+    if (end) return status::kKeyMissing;
+    const unsigned char* p = nullptr;
+    s = GetPage(path.page[path.depth - 1], p);
+    if (s != status::kOk) return s;
+    const unsigned char* e = p + 4 + path.slot[path.depth - 1] * group_;
+    if (std::memcmp(e + 8, key.data(), key_length_) != 0) return status::kKeyMissing;
+    if (Get32(e + 4) == record) break;
+    s = Advance(path, true, end);
+  }
+  const std::size_t kl = static_cast<std::size_t>(key_length_);
+  const int min_keys = keys_per_page_ / 2;
+  int level = path.depth - 1;
+  Node cur;
+  s = ParseNode(path.page[level], cur);
+  if (s != status::kOk) return s;
+  if (!cur.leaf) return status::kCorrupt;
+  const int at = path.slot[level];
+  cur.keys.erase(std::size_t(at) * kl, kl);
+  cur.recs.erase(cur.recs.begin() + at);
+
+  std::vector<Node> dirty;
+  std::uint32_t new_root = root_;
+  for (;;) {
+    const int n = static_cast<int>(cur.keys.size() / kl);
+    if (level == 0) {
+      if (!cur.leaf && n == 0)
+        new_root = cur.kids[0];  // the root had one child left: the tree gets one level lower
+      else
+        dirty.push_back(std::move(cur));
+      break;
+    }
+    if (n >= min_keys) {
+      dirty.push_back(std::move(cur));
+      break;
+    }
+    Node parent;
+    s = ParseNode(path.page[level - 1], parent);
+    if (s != status::kOk) return s;
+    if (parent.leaf) return status::kCorrupt;
+    const int pn = static_cast<int>(parent.keys.size() / kl);
+    const int i = path.slot[level - 1];
+    if (pn == 0 || i > pn) {
+      dirty.push_back(std::move(cur));
+      break;
+    }
+    const int a = i < pn ? i : i - 1;  // the pair is children a and a + 1
+    const std::uint32_t other_page = parent.kids[i < pn ? i + 1 : i - 1];
+    Node other;
+    s = ParseNode(other_page, other);
+    if (s != status::kOk) return s;
+    if (other.leaf != cur.leaf || other.page == cur.page) return status::kCorrupt;
+    Node A = i < pn ? std::move(cur) : std::move(other);
+    Node B = i < pn ? std::move(other) : std::move(cur);
+    const int na = static_cast<int>(A.keys.size() / kl), nb = static_cast<int>(B.keys.size() / kl);
+    const std::string pk = parent.keys.substr(std::size_t(a) * kl, kl);
+    const bool fits = A.leaf ? na + nb <= keys_per_page_ : na + nb + 1 <= keys_per_page_;
+    if (fits) {
+      A.keys += (A.leaf ? std::string() : pk) + B.keys;
+      if (A.leaf)
+        A.recs.insert(A.recs.end(), B.recs.begin(), B.recs.end());
+      else
+        A.kids.insert(A.kids.end(), B.kids.begin(), B.kids.end());
+      parent.keys.erase(std::size_t(a) * kl, kl);
+      parent.kids.erase(parent.kids.begin() + a + 1);
+      dirty.push_back(std::move(A));  // B is left behind, unreachable
+      cur = std::move(parent);
+      --level;
+      continue;
+    }
+    // Even the two out.
+    if (A.leaf) {
+      std::string keys = A.keys + B.keys;
+      std::vector<std::uint32_t> recs = A.recs;
+      recs.insert(recs.end(), B.recs.begin(), B.recs.end());
+      const int t = na + nb, h = t / 2;
+      A.keys = keys.substr(0, std::size_t(h) * kl);
+      A.recs.assign(recs.begin(), recs.begin() + h);
+      B.keys = keys.substr(std::size_t(h) * kl);
+      B.recs.assign(recs.begin() + h, recs.end());
+      parent.keys.replace(std::size_t(a) * kl, kl, A.keys.substr(std::size_t(h - 1) * kl, kl));
+    } else {
+      std::string keys = A.keys + pk + B.keys;
+      std::vector<std::uint32_t> kids = A.kids;
+      kids.insert(kids.end(), B.kids.begin(), B.kids.end());
+      const int t = na + nb + 1, h = t / 2;
+      A.keys = keys.substr(0, std::size_t(h) * kl);
+      A.kids.assign(kids.begin(), kids.begin() + h + 1);
+      parent.keys.replace(std::size_t(a) * kl, kl, keys.substr(std::size_t(h) * kl, kl));
+      B.keys = keys.substr(std::size_t(h + 1) * kl);
+      B.kids.assign(kids.begin() + h + 1, kids.end());
+    }
+    dirty.push_back(std::move(A));
+    dirty.push_back(std::move(B));
+    dirty.push_back(std::move(parent));
+    break;
+  }
+  for (const Node& nd : dirty)
+    if ((s = WritePage(nd)) != status::kOk) return s;
+  const std::uint32_t old_root = root_;
+  root_ = new_root;
+  s = WriteHeader();
+  if (s != status::kOk) root_ = old_root;
+  return s;
+}
+
+Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records) {
+  const std::size_t kl = static_cast<std::size_t>(key_length_);
+  if (keys.size() != records.size() * kl) return status::kKeyLength;
+  if (!file_->Writable()) return status::kReadOnly;
+  for (std::uint32_t r : records)
+    if (r == 0) return status::kNoRecord;
+  // Sort by key, then record number; the first 8 key bytes as a big-endian number settle most
+  // comparisons without touching the keys.
+  struct Item {
+    std::uint64_t head;
+    std::uint32_t index;
+  };
+  const std::size_t count = records.size();
+  std::vector<Item> order(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t h = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+      h = h << 8 | (k < kl ? static_cast<unsigned char>(keys[i * kl + k]) : 0);
+    order[i] = {h, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(order.begin(), order.end(), [&](const Item& x, const Item& y) {
+    if (x.head != y.head) return x.head < y.head;
+    if (kl > 8) {
+      int c = std::memcmp(keys.data() + x.index * kl + 8, keys.data() + y.index * kl + 8, kl - 8);
+      if (c != 0) return c < 0;
+    }
+    return records[x.index] < records[y.index];
+  });
+  if (unique_) {
+    auto same = [&](const Item& x, const Item& y) {
+      return x.head == y.head &&
+             std::memcmp(keys.data() + x.index * kl, keys.data() + y.index * kl, kl) == 0;
+    };
+    order.erase(std::unique(order.begin(), order.end(), same), order.end());
+  }
+
+  Op op(*this, LockKind::kExclusive);
+  if (op.status() != status::kOk) return op.status();
+  // Pages are written in batches from page 1 on; the header comes last.
+  std::uint32_t next_page = 1;
+  std::vector<unsigned char> batch;
+  std::uint32_t batch_first = 1;
+  auto flush = [&]() -> Status {
+    if (batch.empty()) return status::kOk;
+    Status st = file_->WriteAt(std::uint64_t(batch_first) * kNdxPage, batch.data(), batch.size());
+    stats_.page_writes += batch.size() / kNdxPage;
+    batch.clear();
+    batch_first = next_page;
+    return st;
+  };
+  auto emit = [&](const Node& nd) -> Status {
+    batch.resize(batch.size() + kNdxPage);
+    Serialize(nd, batch.data() + batch.size() - kNdxPage);
+    ++next_page;
+    if (batch.size() >= 128 * kNdxPage) return flush();
+    return status::kOk;
+  };
+  struct Up {
+    std::uint32_t page;
+    std::string max_key;
+  };
+  std::vector<Up> level;
+  Status s = status::kOk;
+  const std::size_t kpp = static_cast<std::size_t>(keys_per_page_);
+  {
+    const std::size_t leaves = std::max<std::size_t>(1, (order.size() + kpp - 1) / kpp);
+    std::size_t pos = 0;
+    Node nd;
+    nd.leaf = true;
+    for (std::size_t l = 0; l < leaves; ++l) {
+      const std::size_t take = order.size() / leaves + (l < order.size() % leaves ? 1 : 0);
+      nd.page = next_page;
+      nd.keys.clear();
+      nd.recs.clear();
+      for (std::size_t k = 0; k < take; ++k, ++pos) {
+        nd.keys.append(keys.data() + order[pos].index * kl, kl);
+        nd.recs.push_back(records[order[pos].index]);
+      }
+      level.push_back({nd.page, take ? nd.keys.substr(nd.keys.size() - kl) : std::string()});
+      if ((s = emit(nd)) != status::kOk) return s;
+    }
+  }
+  while (level.size() > 1) {
+    std::vector<Up> upper;
+    const std::size_t per = kpp + 1;
+    const std::size_t nodes = (level.size() + per - 1) / per;
+    std::size_t pos = 0;
+    Node nd;
+    nd.leaf = false;
+    for (std::size_t l = 0; l < nodes; ++l) {
+      const std::size_t take = level.size() / nodes + (l < level.size() % nodes ? 1 : 0);
+      nd.page = next_page;
+      nd.keys.clear();
+      nd.kids.clear();
+      for (std::size_t k = 0; k < take; ++k, ++pos) {
+        nd.kids.push_back(level[pos].page);
+        if (k + 1 < take) nd.keys += level[pos].max_key;
+      }
+      upper.push_back({nd.page, level[pos - 1].max_key});
+      if ((s = emit(nd)) != status::kOk) return s;
+    }
+    level = std::move(upper);
+  }
+  if ((s = flush()) != status::kOk) return s;
+  InvalidateCache();
+  root_ = level[0].page;
+  total_ = next_alloc_ = next_page;
+  if ((s = WriteHeader()) != status::kOk) return s;
+  if ((s = file_->Truncate(std::uint64_t(next_page) * kNdxPage)) != status::kOk) return s;
+  page_limit_ = next_page;
+  return status::kOk;
+}
+
+Status NdxIndex::Depth(int& depth) {
+  Op op(*this, LockKind::kShared);
+  if (op.status() != status::kOk) return op.status();
+  std::uint32_t page = root_;
+  for (int d = 1; d <= kMaxDepth; ++d) {
+    const unsigned char* p = nullptr;
+    Status s = GetPage(page, p);
+    if (s != status::kOk) return s;
+    if (Get32(p + 4) == 0) {
+      depth = d;
+      return status::kOk;
+    }
+    page = Get32(p + 4);
+  }
+  return status::kCorrupt;
+}
+
+Status NdxIndex::Walk(const std::function<void(const NdxEntry&)>& visit,
+                      std::vector<std::string>& faults) {
+  Op op(*this, LockKind::kShared);
+  if (op.status() != status::kOk) return op.status();
+  std::vector<bool> seen(page_limit_, false);
+  int leaf_depth = -1;
+  bool have_prev = false;
+  NdxEntry prev, cur;
+  const std::size_t kl = static_cast<std::size_t>(key_length_);
+  auto fault = [&](std::string text) {
+    if (faults.size() < kMaxFaults) faults.push_back(std::move(text));
+  };
+  struct Frame {
+    std::uint32_t page;
+    int depth;
+    std::string bound;  // empty: no separator above
+  };
+  // Depth-first, children in order, with an explicit stack.
+  std::vector<Frame> stack{{root_, 1, std::string()}};
+  bool depth_fault = false;
+  while (!stack.empty()) {
+    Frame f = std::move(stack.back());
+    stack.pop_back();
+    if (f.page == 0 || f.page >= page_limit_) {
+      fault("index page " + std::to_string(f.page) + " is outside the file");
+      continue;
+    }
+    if (seen[f.page]) {
+      fault("index page " + std::to_string(f.page) + " is reached twice");
+      continue;
+    }
+    seen[f.page] = true;
+    if (f.depth > kMaxDepth) {
+      fault("index deeper than " + std::to_string(kMaxDepth) + " levels");
+      continue;
+    }
+    op_visits_ = 0;
+    const unsigned char* p = nullptr;
+    Status s = GetPage(f.page, p);
+    if (s != status::kOk) {
+      fault("index page " + std::to_string(f.page) + " cannot be read (entry count too large)");
+      continue;
+    }
+    const int n = Get16(p);
+    if (n > keys_per_page_) fault("index page " + std::to_string(f.page) + " holds too many keys");
+    if (Get32(p + 4) != 0) {
+      std::vector<Frame> kids;
+      for (int i = 0; i <= n; ++i) {
+        const unsigned char* e = p + 4 + i * group_;
+        std::string bound = i < n ? std::string(reinterpret_cast<const char*>(e + 8), kl) : f.bound;
+        if (i < n && !f.bound.empty() && bound > f.bound)
+          fault("separator on index page " + std::to_string(f.page) + " above its parent's");
+        kids.push_back({Get32(e), f.depth + 1, std::move(bound)});
+      }
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(std::move(*it));
+      continue;
+    }
+    if (leaf_depth < 0) leaf_depth = f.depth;
+    if (leaf_depth != f.depth && !depth_fault) {
+      fault("index leaves at different depths");
+      depth_fault = true;
+    }
+    for (int i = 0; i < n; ++i) {
+      const unsigned char* e = p + 4 + i * group_;
+      cur.key.assign(reinterpret_cast<const char*>(e + 8), kl);
+      cur.record = Get32(e + 4);
+      if (!f.bound.empty() && cur.key > f.bound)
+        fault("key \"" + cur.key + "\" on index page " + std::to_string(f.page) +
+              " is above its separator");
+      if (have_prev && (prev.key > cur.key || (prev.key == cur.key && prev.record >= cur.record)))
+        fault("keys out of order: \"" + prev.key + "\" record " + std::to_string(prev.record) +
+              " before \"" + cur.key + "\" record " + std::to_string(cur.record));
+      visit(cur);
+      prev = cur;
+      have_prev = true;
+    }
+  }
+  return status::kOk;
+}
+
+}  // namespace hv::dbase

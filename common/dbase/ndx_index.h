@@ -1,0 +1,123 @@
+// NdxIndex: a dBASE III single-key index (.NDX), a B-tree of 512-byte pages.
+//
+// Page 0 is the header: root page, page count, key length, keys per page, key type (0 =
+// character), entry size (key length + 8, rounded up to a multiple of 4), unique flag, the key
+// expression. Every other page holds a 32-bit entry count and entries of (child page, record
+// number, key); an interior page has one more child than keys, in the child slot after its last
+// entry, and its key i is the highest key below child i. Leaves carry the record numbers.
+//
+// Keys are character keys compared byte by byte; equal keys are kept in record-number order. Inserts
+// split full pages, deletes merge or even out thin pages, so every leaf stays at the same depth and
+// every page but the root at least half full: lookups read as many pages as the tree is deep.
+//
+// Every page number, count and length read from the file is checked before use; an operation visits
+// at most as many pages as the file holds, so a damaged file (pointers out of range, cycles) gives
+// kCorrupt and never a crash or a hang. Each operation takes the file's lock (shared to read,
+// exclusive to write). Pages are kept in a bounded cache that is dropped whenever the header's
+// change counter (bytes 8-11, which other writers leave reserved) shows that another program changed
+// the file. A change writes new pages first, then changed pages from the leaves up, the header last.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbase/file.h"
+
+namespace hv::dbase {
+
+inline constexpr std::size_t kNdxPage = 512;
+inline constexpr int kNdxMaxKeyLength = 100;
+
+struct NdxEntry {
+  std::string key;
+  std::uint32_t record = 0;
+};
+
+struct NdxStats {
+  std::uint64_t page_visits = 0;  // pages looked at by operations (cached or not)
+  std::uint64_t page_reads = 0;   // pages read from the file
+  std::uint64_t page_writes = 0;
+};
+
+class NdxIndex {
+ public:
+  static constexpr std::size_t kDefaultCachePages = 4096;  // 2 MiB
+
+  static Status Open(std::unique_ptr<File> file, std::unique_ptr<NdxIndex>& out,
+                     std::size_t cache_pages = kDefaultCachePages);
+  // Writes a new, empty index: the header and one empty leaf.
+  static Status Create(File& file, std::string_view expression, int key_length, bool unique);
+  ~NdxIndex();
+
+  int key_length() const { return key_length_; }
+  int keys_per_page() const { return keys_per_page_; }
+  int entry_size() const { return group_; }
+  bool unique() const { return unique_; }
+  const std::string& expression() const { return expression_; }
+  std::uint32_t root() const { return root_; }
+  std::uint32_t page_count() const { return total_; }
+  bool writable() const { return file_->Writable(); }
+  const NdxStats& stats() const { return stats_; }
+  void ResetStats() { stats_ = {}; }
+
+  // First entry in key order whose key begins with `prefix` (kKeyNotFound when there is none).
+  Status Find(std::string_view prefix, NdxEntry& out);
+  // The entry after (key, record) in key and record-number order (kNoMoreKeys at the end).
+  Status Next(const NdxEntry& after, NdxEntry& out);
+  // `key` exactly the key length (else kKeyLength); record from 1.
+  Status Add(std::string_view key, std::uint32_t record);
+  Status Delete(std::string_view key, std::uint32_t record);
+  // Replaces the whole tree with the given entries, built bottom-up. `keys` holds the keys one
+  // after the other, each key_length() long; they need not be sorted.
+  Status Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records);
+  // Walks every entry in order and reports faults of structure (a page out of range or reached
+  // twice, a count above the page's room, leaves at different depths, keys out of order or above
+  // their page's separator). Returns kOk when the walk could be made, whatever the faults.
+  Status Walk(const std::function<void(const NdxEntry&)>& visit, std::vector<std::string>& faults);
+  // Depth of the tree (1 = the root is a leaf), found by following the leftmost children.
+  Status Depth(int& depth);
+  Status Sync() { return file_->Sync(); }
+
+ private:
+  struct Node;
+  struct Path;
+  class Op;
+  explicit NdxIndex(std::unique_ptr<File> file, std::size_t cache_pages);
+  Status ReadHeader(bool first, bool exclusive);
+  Status GetPage(std::uint32_t page, const unsigned char*& data);
+  Status CheckPageNumber(std::uint32_t page);
+  Status Descend(std::string_view key, Path& path);
+  Status Advance(Path& path, bool skip_current, bool& end);
+  Status ParseNode(std::uint32_t page, Node& node);
+  void Serialize(const Node& node, unsigned char* out) const;
+  Status WritePage(const Node& node);
+  Status WriteHeader();
+  std::uint32_t AllocPage() { return next_alloc_++; }
+  void InvalidateCache();
+
+  std::unique_ptr<File> file_;
+  std::string expression_;
+  int key_length_ = 0;
+  int keys_per_page_ = 0;
+  int group_ = 0;
+  bool unique_ = false;
+  std::uint32_t root_ = 0;
+  std::uint32_t total_ = 0;
+  std::uint32_t counter_ = 0;
+  std::uint32_t page_limit_ = 0;  // pages the file holds
+  std::uint32_t next_alloc_ = 0;
+  std::uint64_t op_visits_ = 0;
+  unsigned char header_[24] = {};
+  // Direct-mapped page cache.
+  std::size_t cache_mask_ = 0;
+  std::vector<std::uint32_t> cache_tags_;
+  std::vector<unsigned char> cache_data_;
+  std::vector<unsigned char> scratch_;
+  NdxStats stats_;
+};
+
+}  // namespace hv::dbase
