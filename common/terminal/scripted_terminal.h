@@ -2,7 +2,9 @@
 // run out, a read throws ScriptEnded so that a test ends where its script ends.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,11 @@ class ScriptedTerminal final : public Terminal {
   void Resume() override { ++resumes; }
 
   std::size_t keys_left() const { return keys_.size(); }
+  // Called before each key is handed out, with the screen as last rendered (checks of random runs).
+  std::function<void(const Screen&)> on_read;
+  // Keys handed out, and the deepest stack address seen at a key read (to show a bounded stack).
+  std::uint64_t keys_read = 0;
+  std::uintptr_t deepest_stack = UINTPTR_MAX;
   int renders = 0;
   int beeps = 0;
   int suspends = 0;
