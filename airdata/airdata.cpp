@@ -1,0 +1,340 @@
+#include "airdata.h"
+
+#include <cmath>
+#include <string>
+
+#include "calc.h"
+#include "console/number_format.h"
+
+namespace airdata {
+
+namespace {
+
+// Where the line of a result that cannot be shown as a number says why.
+constexpr std::string_view kTooLarge = "NO RESULT: THE FIGURES ARE TOO LARGE TO COMPUTE.";
+constexpr std::string_view kNoDryAir =
+    "NO RESULT: VAPOR PRESSURE IS NOT BELOW THE BAROMETRIC PRESSURE.";
+
+// A text answer as a number: the number it begins with, 0 when it begins with none. nullopt when it
+// is beyond the single-precision range.
+std::optional<float> AnswerValue(const std::string& answer) {
+  const double v = hv::ParseLeadingNumber(answer).value;
+  const float f = Single(v);
+  if (!std::isfinite(f)) return std::nullopt;
+  return f;
+}
+
+}  // namespace
+
+AirData::AirData(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
+
+void AirData::Say(int row, int col, std::string_view text) {
+  con_.MoveCursor(row, col);
+  con_.PrintText(text, hv::kLineEnd);
+}
+
+// A refused answer is wiped from its first column to the end of the row: nothing else shares the row
+// of an answer, and an answer never runs past column 80.
+void AirData::BlankAnswer(int row, int col) {
+  con_.MoveCursor(row, col);
+  con_.PrintText(std::string(static_cast<std::size_t>(std::max(10, hv::kCols - col + 1)), ' '),
+                 hv::kLineEnd);
+}
+
+void AirData::ShowFormatted(int row, int col, std::string_view picture, float value) {
+  con_.MoveCursor(row, col);
+  if (std::isfinite(value)) {
+    con_.PrintFormatted(picture, {value}, hv::kLineEnd);
+  } else {
+    con_.PrintText(kTooLarge, hv::kLineEnd);
+  }
+}
+
+void AirData::Run() {
+  while (true) {
+    DrawMenu();
+    choice_ = AskChoice(17, 12, 1, 7);
+    if (choice_ == 7) rt_.launcher.RunProgram("Select", rt_.block);
+    do {
+      RunChoice(choice_);
+    } while (AskAgainKey());
+  }
+}
+
+void AirData::DrawMenu() {
+  con_.ClearScreen();
+  con_.SetColors(7, 0);
+  last_variant_ = 0;
+  Say(1, 30, "ATMOSPHERIC UTILITIES");
+  Say(3, 12, "1. DETERMINE BAROMETRIC PRESSURE AT A GIVEN ALTITUDE.");
+  Say(5, 12, "2. ICAO STANDARD ATMOSPHERIC CONDITIONS AT A GIVEN ALTITUDE.");
+  Say(7, 12, "3. RELATIVE ALTITUDE.");
+  Say(9, 12, "4. VAPOR PRESSURE.");
+  Say(11, 12, "5. DRY BAROMETER.");
+  Say(13, 12, "6. RELATIVE HUMIDITY FOR KNOWN WET AND DRY BULB AIR TEMPERATURE.");
+  Say(15, 12, "7. RETURN TO MAIN MENU.");
+}
+
+// "SELECT NUMBER " until a number from lowest to highest; a number outside is wiped and asked again
+// at the same place.
+std::int16_t AirData::AskChoice(int row, int col, int lowest, int highest) {
+  constexpr std::string_view kPrompt = "SELECT NUMBER ";
+  while (true) {
+    con_.MoveCursor(row, col);
+    std::int16_t choice = 0;
+    con_.PromptInput(kPrompt, choice);
+    if (choice >= lowest && choice <= highest) return choice;
+    BlankAnswer(row, col + static_cast<int>(kPrompt.size()));
+  }
+}
+
+void AirData::RunChoice(int choice) {
+  switch (choice) {
+    case 1: PressureAtAltitudeScreen(); break;
+    case 2: StandardAtmosphereScreen(); break;
+    case 3: RelativeAltitudeScreen(); break;
+    case 4: VaporPressureScreen(); break;
+    case 5: DryBarometerScreen(); break;
+    case 6: RelativeHumidityScreen(); break;
+    default: break;
+  }
+}
+
+bool AirData::AskAgainKey() {
+  while (true) {
+    Say(23, 10, "AGAIN (Y-N) = Y");
+    const std::string key = con_.WaitKey();
+    if (key == "\r" || key == "Y" || key == "y") return true;
+    if (key == "N" || key == "n") return false;
+  }
+}
+
+float AirData::AskValue(int row, int col, std::string_view prompt, Bound bound, bool shown_back,
+                        const std::function<bool(float)>& also) {
+  const int answer_col = col + static_cast<int>(prompt.size());
+  while (true) {
+    con_.MoveCursor(row, col);
+    std::string answer;
+    con_.PromptInput(prompt, answer);
+    if (answer.empty()) continue;
+    const auto value = AnswerValue(answer);
+    bool refused = !value.has_value();
+    if (!refused && bound == Bound::kPositive && *value <= 0) refused = true;
+    if (!refused && bound == Bound::kNotNegative && *value < 0) refused = true;
+    if (!refused && also && !also(*value)) refused = true;
+    if (refused) {
+      BlankAnswer(row, answer_col);
+      continue;
+    }
+    if (shown_back) {
+      // Wiped first, so that no tail of a longer typed answer is left behind the number.
+      BlankAnswer(row, answer_col);
+      con_.MoveCursor(row, answer_col);
+      con_.PrintNumber(*value, hv::kLineEnd);
+    }
+    return *value;
+  }
+}
+
+float AirData::AskReferencePressure() {
+  while (true) {
+    Say(5, 15, "Sea level standard or reference barometric");
+    Say(6, 15, "pressure (in. hg.) = 29.92");
+    con_.MoveCursor(6, 36);
+    std::string answer;
+    con_.PromptInput("", answer);
+    const auto value = AnswerValue(answer);
+    if (!value || *value < 0) {
+      BlankAnswer(6, 36);
+      continue;
+    }
+    p0_ = *value == 0 ? kStandardPressure : *value;
+    return p0_;
+  }
+}
+
+float AirData::AskReferenceTemperature() {
+  while (true) {
+    Say(8, 15, "Sea Level Standard or Reference");
+    Say(9, 15, "Air Temperature (deg. F.) = 60.0");
+    con_.MoveCursor(9, 43);
+    float t0 = 0;
+    con_.PromptInput("", t0);
+    if (t0 < 0) {
+      BlankAnswer(9, 43);
+      continue;
+    }
+    t0_ = t0 == 0 ? kStandardTemperature : t0;
+    Say(11, 15, "Relative Humidity Reference is 0%");
+    return t0_;
+  }
+}
+
+// Temperatures at or below absolute zero, and those too hot for a vapour pressure, are refused like
+// an out-of-range number.
+float AirData::AskTemperature(int row, int col, std::string_view prompt) {
+  return AskValue(row, col, prompt, Bound::kNone, true, TemperatureAccepted);
+}
+
+// ------------------------------------------------------------------ choice 1
+
+void AirData::PressureAtAltitudeScreen() {
+  con_.ClearScreen();
+  Say(1, 25, "DETERMINE BAROMETRIC PRESSURE");
+  Say(2, 30, "AT A GIVEN ALTITUDE");
+  AskReferencePressure();
+  alt_ = AskValue(8, 15, "Observed altitude (in feet) = ", Bound::kPositive, false);
+  const float pr = PressureAtAltitude(p0_, alt_);
+  ShowFormatted(10, 15, "RELATIVE BAROMETRIC PRESSURE = ##.## INCHES OF MERCURY.", pr);
+}
+
+// ------------------------------------------------------------------ choice 2
+
+void AirData::StandardAtmosphereScreen() {
+  con_.ClearScreen();
+  Say(1, 22, "ICAO STANDARD ATMOSPHERIC CONDITIONS");
+  Say(2, 30, "AT A GIVEN ALTITUDE");
+  while (true) {
+    con_.MoveCursor(8, 15);
+    con_.PromptInput("Altitude (in feet) = ", alt_);
+    if (alt_ >= 0) break;
+    BlankAnswer(8, 36);
+  }
+  const StandardAtmosphere s = IcaoStandardAtmosphere(alt_);
+  ShowFormatted(10, 15, "Barometric Pressure = ##.## in. hg.", s.pressure);
+  ShowFormatted(12, 15, "Standard Temperature (C) = ### Degrees Celsius", s.celsius);
+  ShowFormatted(14, 15, "Standard Temperature (F) = ### Degrees Farenheit", s.fahrenheit);
+  ShowFormatted(16, 15, "Speed of Sound (knots) = ###.#", s.knots);
+  ShowFormatted(18, 15, "Speed of Sound (mph) = ###.#", s.mph);
+}
+
+// ------------------------------------------------------------------ choice 3
+
+void AirData::RelativeAltitudeScreen() {
+  con_.ClearScreen();
+  if (last_variant_ != 1 && last_variant_ != 2) {
+    Say(1, 32, "RELATIVE ALTITUDE");
+    Say(3, 12, "1. Determine Relative Altitude of a Given Barometric Pressure,");
+    Say(4, 15, "Air Temperature, and Relative Humidity");
+    Say(6, 12, "2. Determine Relative Altitude of a Given Altitude,");
+    Say(7, 15, "Air Temperature, and Relative Humidity");
+    last_variant_ = AskChoice(9, 12, 1, 2);
+  }
+  con_.ClearScreen();
+  if (last_variant_ == 1) {
+    Say(1, 15, "DETERMINE RELATIVE ALTITUDE OF A GIVEN BAROMETRIC");
+    Say(2, 16, "PRESSURE, AIR TEMPERATURE, AND RELATIVE HUMIDITY");
+    AskReferencePressure();
+    AskReferenceTemperature();
+    pb_ = AskValue(13, 15, "Observed Barometric Pressure (in. hg.) = ", Bound::kPositive, true);
+    t_ = AskTemperature(15, 15, "Observed Air Temperature (deg. F.) = ");
+    rh_ = AskValue(17, 15, "Observed Relative Humidity (%) = ", Bound::kNotNegative, true);
+  } else {
+    Say(1, 16, "DETERMINE RELATIVE ALTITUDE OF A GIVEN ALTITUDE,");
+    Say(2, 21, "AIR TEMPERATURE, AND RELATIVE HUMIDITY");
+    AskReferencePressure();
+    AskReferenceTemperature();
+    alt_ = AskValue(13, 15, "Observed Altitude (feet) = ", Bound::kNone, true);
+    t_ = AskTemperature(15, 15, "Observed Air Temperature (deg. F.) = ");
+    rh_ = AskValue(17, 15, "Observed Relative Humidity (%) = ", Bound::kNotNegative, true);
+    pb_ = PressureAtAltitude(p0_, alt_);
+  }
+  ShowRelativeAltitude();
+}
+
+void AirData::ShowRelativeAltitude() {
+  const RelativeAltitudeResult r = RelativeAltitude(p0_, t0_, pb_, t_, rh_);
+  vp_ = r.vp;
+  pd_ = r.pd;
+  con_.MoveCursor(19, 15);
+  switch (r.outcome) {
+    case Outcome::kOk:
+      con_.PrintFormatted("RELATIVE ALTITUDE (IN FEET) = ######", {r.altr}, hv::kLineEnd);
+      break;
+    case Outcome::kNoDryAir:
+      con_.PrintText(kNoDryAir, hv::kLineEnd);
+      break;
+    case Outcome::kOutOfRange:
+      con_.PrintText(kTooLarge, hv::kLineEnd);
+      break;
+  }
+}
+
+// ------------------------------------------------------------------ choice 4
+
+void AirData::VaporPressureScreen() {
+  con_.ClearScreen();
+  if (last_variant_ != 3 && last_variant_ != 4) {
+    Say(1, 33, "VAPOR PRESSURE");
+    Say(3, 12, "1. Vapor Pressure at Dew Point (100% Relative Humidity)");
+    Say(5, 12, "2. Vapor Pressure at a Known Relative Humidity");
+    Say(6, 15, "and Air Temperature");
+    last_variant_ = AskChoice(9, 12, 1, 2) == 1 ? 3 : 4;
+  }
+  con_.ClearScreen();
+  if (last_variant_ == 3) {
+    Say(1, 14, "VAPOR PRESSURE AT DEW POINT (100% RELATIVE HUMIDITY)");
+    td_ = AskTemperature(3, 12, "Observed Dry Bulb Air Temperature (deg. F.) = ");
+    Say(6, 12, "VAPOR PRESSURE AT DEW POINT, WHICH IS AT");
+    sd_ = SaturationVaporPressure(td_).value_or(0.0f);
+    ShowFormatted(7, 12, "100 % RELATIVE HUMIDITY (IN. HG.) = #.##", sd_);
+  } else {
+    Say(1, 18, "VAPOR PRESSURE AT A KNOWN RELATIVE HUMIDITY");
+    td_ = AskTemperature(3, 12, "Observed Dry Bulb Air Temperature (deg. F.) = ");
+    rh_ = AskValue(5, 12, "Observed Relative Humidity (%) = ", Bound::kNotNegative, true);
+    vp_ = VaporPressureAtHumidity(td_, rh_);
+    ShowFormatted(7, 12, "VAPOR PRESSURE (IN. HG.) = ###.##", vp_);
+  }
+}
+
+// ------------------------------------------------------------------ choices 5 and 6
+
+void AirData::AskWetDryBulb() {
+  pb_ = AskValue(5, 12, "Observed Barometric Pressure (in. hg.) = ", Bound::kNone, true);
+  td_ = AskTemperature(7, 12, "Observed Dry Bulb Temperature (deg. F.) = ");
+  tw_ = AskTemperature(9, 12, "Observed Wet Bulb Temperature (deg. F.) = ");
+  const WetDryBulb w = WetAndDryBulb(pb_, td_, tw_);
+  sd_ = w.sd;
+  sw_ = w.sw;
+  vp_ = w.vp;
+}
+
+void AirData::DryBarometerScreen() {
+  con_.ClearScreen();
+  if (last_variant_ != 5 && last_variant_ != 6) {
+    Say(1, 34, "DRY BAROMETER");
+    Say(3, 12, "1. Dry Barometer for Known Relative Humidity, Air");
+    Say(4, 15, "Temperature, and Barometer");
+    Say(6, 12, "2. Dry Barometer for Known Wet and Dry Bulb");
+    Say(7, 15, "Air Temperature and Barometer");
+    last_variant_ = AskChoice(10, 12, 1, 2) == 1 ? 5 : 6;
+  }
+  con_.ClearScreen();
+  if (last_variant_ == 5) {
+    Say(1, 20, "DRY BAROMETER FOR KNOWN RELATIVE HUMIDITY,");
+    Say(2, 25, "AIR TEMPERATURE, AND BAROMETER");
+    pb_ = AskValue(5, 12, "Observed Barometric Pressure (in. hg.) = ", Bound::kNone, true);
+    td_ = AskTemperature(7, 12, "Observed Dry Bulb (deg. F.) = ");
+    rh_ = AskValue(9, 12, "Observed Relative Humidity (%) = ", Bound::kNotNegative, true);
+    vp_ = VaporPressureAtHumidity(td_, rh_);
+    pd_ = Single(static_cast<double>(pb_) - vp_);
+    ShowFormatted(11, 12, "DRY BAROMETRIC PRESSURE (IN. HG.) = ##.##", pd_);
+  } else {
+    Say(1, 22, "DRY BAROMETER FOR KNOWN WET AND DRY");
+    Say(2, 25, "AIR TEMPERATURE AND BAROMETER");
+    AskWetDryBulb();
+    pd_ = Single(static_cast<double>(pb_) - vp_);
+    ShowFormatted(11, 12, "Dry Barometric Pressure (in. hg.) = ##.##", pd_);
+  }
+}
+
+void AirData::RelativeHumidityScreen() {
+  con_.ClearScreen();
+  Say(1, 27, "RELATIVE HUMIDITY FOR KNOWN");
+  Say(2, 27, "WET AND DRY BULB TEMPERATURE");
+  AskWetDryBulb();
+  rh_ = RelativeHumidity(vp_, sd_);
+  ShowFormatted(11, 12, "RELATIVE HUMIDITY = ###.# %", rh_);
+}
+
+}  // namespace airdata

@@ -1,0 +1,513 @@
+#include "sprgdes.h"
+
+#include <cctype>
+
+namespace sprgdes {
+namespace {
+
+constexpr std::string_view kTitle = "*** HALDRAVEK VALVE SPRING DESIGN PROGRAM ***";
+constexpr std::string_view kSpringKind = "Compression Spring, Ends Closed and Ground Square";
+
+// A minimum coil clearance beyond this many inches either way would overflow the solid load and
+// the stresses of the design; such an answer is asked again.
+constexpr float kClearanceLimit = 1000.0f;
+// The range listing stops after the largest wire diameter the program accepts (.500 inch).
+constexpr int kLargestWireThousandths = 500;
+
+// A letter answer counts only as the whole text, upper or lower case alike.
+bool Is(const std::string& answer, char letter) {
+  return answer.size() == 1 && std::toupper(static_cast<unsigned char>(answer[0])) ==
+                                   std::toupper(static_cast<unsigned char>(letter));
+}
+
+bool InRange(float value, float low, float high) { return value >= low && value <= high; }
+
+float InsideFromOutside(float outside, float wire) {
+  return static_cast<float>(outside - 2.0 * wire);
+}
+
+}  // namespace
+
+SprgDes::SprgDes(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
+
+void SprgDes::Run() {
+  Step step = Step::kStart;
+  for (;;) {
+    switch (step) {
+      case Step::kStart:
+        DrawTitleBlock();
+        step = AskDesignKind();
+        break;
+      case Step::kNewDesign:
+        step = EnterNewDesign();
+        break;
+      case Step::kExisting:
+        step = EnterExistingSpring();
+        break;
+      case Step::kRange:
+        step = EnterRangeStart();
+        break;
+      case Step::kWireDiameter:
+        step = EnterWireDiameter();
+        break;
+      case Step::kSummary:
+        step = ShowDesignSummary();
+        break;
+      case Step::kEnd:
+        rt_.launcher.EndProgram();
+    }
+  }
+}
+
+// --- Helpers ---
+
+void SprgDes::At(int row, int col, std::string_view text) {
+  con_.MoveCursor(row, col);
+  con_.PrintText(text);
+}
+
+void SprgDes::Blanks(int row, int col, int count) {
+  con_.MoveCursor(row, col);
+  con_.PrintBlanks(count);
+}
+
+void SprgDes::Picture(int row, int col, std::string_view picture, float value) {
+  con_.MoveCursor(row, col);
+  con_.PrintFormatted(picture, {static_cast<double>(value)});
+}
+
+float SprgDes::ReadNumber(int row, int col) {
+  con_.MoveCursor(row, col);
+  float value = 0;
+  con_.PromptInput("", value);
+  return value;
+}
+
+std::string SprgDes::ReadAnswer(int row, int col, std::string_view prompt, bool question_mark) {
+  con_.MoveCursor(row, col);
+  std::string answer;
+  con_.PromptInput(prompt, answer, hv::InputOptions{.question_mark = question_mark});
+  return answer;
+}
+
+bool SprgDes::OutsideChosen() const { return Is(design_.diameterChoice, 'O'); }
+
+// --- Program start and new design ---
+
+void SprgDes::DrawTitleBlock() {
+  con_.ClearScreen();
+  con_.MoveCursor(1, 21);
+  con_.PrintText(kTitle, hv::kLineEnd);
+  con_.MoveCursor(1, 1);
+  con_.PrintText(con_.DateText(), hv::kLineEnd);
+  con_.MoveCursor(1, 73);
+  con_.PrintText(con_.TimeText(), hv::kLineEnd);
+}
+
+SprgDes::Step SprgDes::AskDesignKind() {
+  for (;;) {
+    At(3, 16, kSpringKind);
+    At(4, 10, "Calculate specs for New design or Existing spring? (N,E) = N");
+    const std::string answer = ReadAnswer(4, 69);
+    if (answer.empty() || Is(answer, 'N')) return Step::kNewDesign;
+    if (Is(answer, 'E')) return Step::kExisting;
+  }
+}
+
+SprgDes::Step SprgDes::EnterNewDesign() {
+  SpringDesign& s = design_;
+  for (;;) {
+    Blanks(5, 5, 68);
+    At(5, 5, "Specify Inside diameter or Outside diameter ? (I,O)= I");
+    const std::string answer = ReadAnswer(5, 58);
+    if (answer.empty() || Is(answer, 'I') || Is(answer, 'O')) {
+      s.diameterChoice = answer;
+      break;
+    }
+  }
+  if (OutsideChosen()) {
+    do {
+      Blanks(5, 5, 57);
+      At(5, 5, "Spring Outside Diameter Desired =       Inches");
+      s.outsideDiameter = ReadNumber(5, 39);
+    } while (!InRange(s.outsideDiameter, 0.5f, 3.0f));
+  } else {
+    do {
+      Blanks(5, 5, 57);
+      At(5, 5, "Spring Inside Diameter Desired =       Inches");
+      s.insideDiameter = ReadNumber(5, 38);
+    } while (!InRange(s.insideDiameter, 0.5f, 3.0f));
+  }
+
+  do {
+    At(6, 5, "Valve Closed Load =       Pounds at a Spring Height of       Inches");
+    s.closedLoad = ReadNumber(6, 25);
+  } while (!InRange(s.closedLoad, 10.0f, 400.0f));
+
+  do {
+    Blanks(6, 5, 68);
+    At(6, 5, "Valve Closed Load =");
+    con_.PrintNumber(s.closedLoad);
+    con_.PrintText("  Pounds at a Spring Height of       Inches");
+    s.closedHeight = ReadNumber(6, 60);
+  } while (!InRange(s.closedHeight, 0.5f, 3.0f));
+
+  // Equal loads would give a spring without rate.
+  do {
+    Blanks(7, 5, 68);
+    At(7, 5, "Valve Open Load =       Pounds at a Spring Height of       Inches");
+    s.openLoad = ReadNumber(7, 23);
+  } while (!InRange(s.openLoad, 10.0f, 999.0f) || s.openLoad == s.closedLoad);
+
+  // Equal heights would leave the rate without a travel to divide by.
+  s.openHeight = ReadNumber(7, 58);
+  while (!InRange(s.openHeight, 0.25f, 3.0f) || s.openHeight == s.closedHeight) {
+    Blanks(7, 5, 68);
+    At(7, 5, "Valve Open Load =");
+    con_.PrintNumber(s.openLoad);
+    con_.PrintText("  Pounds at a Spring Height of       Inches");
+    s.openHeight = ReadNumber(7, 58);
+  }
+  s.valveLift = static_cast<float>(static_cast<double>(s.closedHeight) - s.openHeight);
+
+  do {
+    Blanks(8, 1, 69);
+    At(8, 1, "Min. Coil Clearance Valve Open =     Inches");
+    s.minClearance = ReadNumber(8, 33);
+  } while (!InRange(s.minClearance, -kClearanceLimit, kClearanceLimit));
+  s.solidHeightSpec = static_cast<float>(static_cast<double>(s.openHeight) - s.minClearance);
+  At(8, 44, "  Solid Height =       Inches");
+  Picture(8, 61, "#.###", s.solidHeightSpec);
+
+  EnterMaterialFactors();
+  return AskRunOption();
+}
+
+void SprgDes::EnterMaterialFactors() {
+  SpringDesign& s = design_;
+  s.shearModulus = kSteelShearModulus;
+  s.density = kSteelDensity;
+  At(9, 1, "Material Factors for Steel Wire");
+  At(10, 18, " Shear Modulus = ");
+  con_.PrintNumber(s.shearModulus);
+  con_.PrintText(" : Density = ");
+  con_.PrintNumber(s.density);
+  con_.PrintText(" Lb/In3");
+
+  for (;;) {
+    Blanks(11, 1, 55);
+    At(11, 1, "Input new Material Factors (Y,N) = N");
+    const std::string answer = ReadAnswer(11, 36);
+    if (answer.empty() || Is(answer, 'N')) return;
+    if (Is(answer, 'Y')) break;
+  }
+
+  do {
+    At(10, 18, " Shear Modulus =              : Density =      Lb/In3");
+    s.shearModulus = ReadNumber(10, 35);
+  } while (!InRange(s.shearModulus, 1000000.0f, 50000000.0f));
+
+  do {
+    At(10, 18, " Shear Modulus = ");
+    con_.PrintNumber(s.shearModulus);
+    con_.PrintText("  : Density =      Lb/In3");
+    // The density is typed on the row above its label.
+    s.density = ReadNumber(9, 63);
+  } while (!InRange(s.density, 0.1f, 0.5f));
+}
+
+// --- Run option and range listing ---
+
+SprgDes::Step SprgDes::AskRunOption() {
+  for (;;) {
+    Blanks(11, 1, 50);
+    design_.runOption = ReadAnswer(
+        11, 1, "Select Run Option, Single Wire Diameter or Range of Wire  Dias. (S,R) = ");
+    if (Is(design_.runOption, 'R')) return Step::kRange;
+    if (Is(design_.runOption, 'S')) return Step::kWireDiameter;
+  }
+}
+
+SprgDes::Step SprgDes::EnterRangeStart() {
+  SpringDesign& s = design_;
+  for (;;) {
+    At(12, 10, "Start at Wire Diameter =       Inches");
+    const float wire = ReadNumber(12, 35);
+    if (!InRange(wire, 0.01f, 0.5f)) continue;
+    SpringDesign trial = s;
+    trial.wireDiameter = wire;
+    if (OutsideChosen()) {
+      // The coils must leave room inside: an outside diameter of twice the wire or less has none.
+      trial.insideDiameter = InsideFromOutside(s.outsideDiameter, wire);
+      if (!(trial.insideDiameter > 0)) continue;
+    }
+    if (!IsShowable(ComputeDesign(trial))) continue;
+    s.wireDiameter = wire;
+    break;
+  }
+  At(15, 5, "Shift-PrtSc to Print This Screen");
+  while (!ReadAnswer(16, 5, "Press ENTER to Continue ").empty()) {
+  }
+  if (OutsideChosen()) s.insideDiameter = InsideFromOutside(s.outsideDiameter, s.wireDiameter);
+  design_ = ComputeDesign(design_);
+  return ListWireRange();
+}
+
+SprgDes::Step SprgDes::ListWireRange() {
+  for (;;) {
+    DrawTitleBlock();
+    At(2, 25, "Wire Diameter Selection Screen");
+    At(3, 16, kSpringKind);
+    At(5, 3, "Wire");
+    At(5, 10, "Active");
+    At(5, 20, "V.O.");
+    At(5, 30, "Solid");
+    At(5, 40, "Natural");
+    At(6, 3, "Dia.");
+    At(6, 10, "Coils ");
+    At(6, 19, "Stress");
+    At(6, 30, "Stress");
+    At(6, 40, "Freq.  ");
+
+    for (int row = 8; row <= 21; ++row) {
+      const SpringDesign& s = design_;
+      Picture(row, 3, ".###", s.wireDiameter);
+      Picture(row, 10, "##.#", s.activeCoils);
+      Picture(row, 19, "######", s.openStress);
+      Picture(row, 30, "######", s.solidStress);
+      Picture(row, 40, "##### ", s.naturalFrequency);
+      if (IsMarkedChVanSize(s.wireDiameter)) At(row, 7, "*");
+      if (IsMarkedChSilSize(s.wireDiameter)) At(row, 8, "+");
+
+      design_.wireDiameter = design_.wireDiameter + 0.001f;
+      design_ = ComputeDesign(design_);
+      // Beyond the largest accepted wire nothing can be chosen, and a design of many pages could
+      // otherwise go on without end.
+      if (WholeThousandths(design_.wireDiameter) > kLargestWireThousandths ||
+          !IsShowable(design_)) {
+        At(row + 1, 5, "End of Wire Diameter Range !");
+        return AskRangeStop();
+      }
+      if (row == 21) break;
+      if (design_.actualClearance < 0) {
+        At(row + 1, 5, "Insufficient Coil Clearance !");
+        return AskRangeStop();
+      }
+    }
+    At(22, 55, "*=Std.ChVan Wire Sizes");
+    At(23, 55, "+=Std.ChSil Wire Sizes");
+    ReadAnswer(23, 5, "Press ENTER To Continue");
+  }
+}
+
+SprgDes::Step SprgDes::AskRangeStop() {
+  for (;;) {
+    const std::string answer =
+        ReadAnswer(23, 10, "select Wire size, Start over or Exit (W,S,E) =", true);
+    if (Is(answer, 'W')) return Step::kWireDiameter;
+    if (Is(answer, 'S')) return Step::kStart;
+    if (Is(answer, 'E')) return Step::kEnd;
+  }
+}
+
+// --- Single wire diameter ---
+
+SprgDes::Step SprgDes::EnterWireDiameter() {
+  SpringDesign& s = design_;
+  for (;;) {
+    con_.ClearScreen();
+    At(12, 10, "  Select Wire Diameter =       Inches");
+    s.wireDiameter = ReadNumber(12, 35);
+    if (OutsideChosen()) s.insideDiameter = InsideFromOutside(s.outsideDiameter, s.wireDiameter);
+    if (!InRange(s.wireDiameter, 0.01f, 0.5f)) continue;
+    // No room inside the coils (outside diameter of twice the wire or less), or a result that
+    // cannot be shown: this wire gives no design.
+    if (!(s.insideDiameter > 0)) continue;
+    const SpringDesign result = ComputeDesign(s);
+    if (!IsShowable(result)) continue;
+    design_ = result;
+    return ShowWireResult();
+  }
+}
+
+SprgDes::Step SprgDes::ShowWireResult() {
+  SpringDesign& s = design_;
+  if (s.actualClearance <= 0) {
+    Picture(13, 5, "Spring Rate = ###.", s.springRate);
+    Picture(13, 45, "Number of Active coils = ##.#", s.activeCoils);
+    Picture(14, 5, "Spring Index = ##.", s.springIndex);
+    Picture(14, 45, "Number of Total coils  = ##.#", s.totalCoils);
+    At(16, 5, "Solid Height Exceeds Specification");
+    for (;;) {
+      At(17, 5, "Start again, try new Wire diameter or Exit (S,W,E) = ");
+      const std::string answer = ReadAnswer(17, 59);
+      if (Is(answer, 'S')) return Step::kStart;
+      if (Is(answer, 'W')) return Step::kWireDiameter;
+      if (Is(answer, 'E')) return Step::kEnd;
+    }
+  }
+
+  Picture(14, 45, "Clearance to coil Bind = .###", s.bindClearance);
+  s.outsideDiameter = static_cast<float>(2.0 * s.wireDiameter + s.insideDiameter);
+  Picture(16, 5, "OUTSIDE DIAMETER = #.###", s.outsideDiameter);
+  Picture(16, 45, "FREE HEIGHT = #.###", s.freeHeight);
+  Picture(17, 5, "TOTAL COILS = ##.#", s.totalCoils);
+  Picture(17, 45, "SOLID HEIGHT = #.###", s.solidHeight);
+  if (s.bindClearance <= 0) At(19, 5, "Warning--Coil Clearance is Less Than Specification");
+  for (;;) {
+    Blanks(21, 5, 67);
+    At(21, 5, "Continue, new Wire diameter, Start over or Exit (C,W,S,E) = C");
+    const std::string answer = ReadAnswer(21, 65);
+    if (answer.empty() || Is(answer, 'C')) return Step::kSummary;
+    if (Is(answer, 'W')) {
+      con_.ClearScreen();
+      return Step::kWireDiameter;
+    }
+    if (Is(answer, 'S')) return Step::kStart;
+    if (Is(answer, 'E')) return Step::kEnd;
+  }
+}
+
+// --- Summaries ---
+
+namespace {
+
+struct SummaryLine {
+  int row;
+  int col;
+  std::string_view picture;
+  float SpringDesign::*field;
+};
+
+constexpr SummaryLine kDesignSummary[] = {
+    {5, 3, "Wire Diameter           = .###", &SpringDesign::wireDiameter},
+    {5, 40, "Index (4 to 12 desired) = ##.#", &SpringDesign::springIndex},
+    {6, 3, "Outside Diameter        = #.###", &SpringDesign::outsideDiameter},
+    {6, 40, "Inside Diameter         = #.###", &SpringDesign::insideDiameter},
+    {7, 3, "Free Height             = #.###", &SpringDesign::freeHeight},
+    {7, 40, "Spring Solid Height     = #.###", &SpringDesign::solidHeight},
+    {8, 3, "Valve Closed Height     = #.###", &SpringDesign::closedHeight},
+    {8, 40, "Valve Open Height       = #.###", &SpringDesign::openHeight},
+    {9, 3, "Design Valve Lift       = .###", &SpringDesign::valveLift},
+    {9, 40, "Maximum Valve Lift      = #.###", &SpringDesign::maxValveLift},
+    {10, 3, "Valve Closed Load       = ###", &SpringDesign::closedLoad},
+    {10, 40, "Valve Open Load         = ###", &SpringDesign::openLoad},
+    {11, 3, "Spring Solid Load       = ###", &SpringDesign::solidLoad},
+    {11, 40, "Spring Rate             = ###.#", &SpringDesign::springRate},
+    {12, 3, "Number of Total Coils   = ##.#", &SpringDesign::totalCoils},
+    {12, 40, "Number of Active Coils  = ##.#", &SpringDesign::activeCoils},
+    {13, 3, "Spacer Coils to Add     = ##.#", &SpringDesign::spacerCoils},
+    {13, 40, "Natural Frequency,CPM  = #####", &SpringDesign::naturalFrequency},
+    {14, 3, "Min.Coil Clearance,Spec.= .###", &SpringDesign::minClearance},
+    {14, 40, "Actual Coil Clearance   = .###", &SpringDesign::actualClearance},
+    {15, 3, "Stress at V.C. Height   = ######", &SpringDesign::closedStress},
+    {15, 40, "Stress at V.O. Height   = ######", &SpringDesign::openStress},
+    {16, 3, "Stress at Solid Height  = ######", &SpringDesign::solidStress},
+    {16, 40, "Working Stress Range    = ######", &SpringDesign::stressRange},
+    {17, 3, "Matl. Shear Modulus     = ########", &SpringDesign::shearModulus},
+    {17, 40, "Material Density        = .###", &SpringDesign::density},
+    {18, 3, "Max.Stress OilTemp Wire = ######", &SpringDesign::maxStressOilTemp},
+    {18, 40, "Max.Stress CrVan Wire   = ######", &SpringDesign::maxStressCrVan},
+    {19, 3, "Max.Stress CrSil Wire   = ######", &SpringDesign::maxStressCrSil},
+    {19, 40, "Max.Stress H-11 TS Wire = ######", &SpringDesign::maxStressH11},
+    {20, 40, "Approx.Spring Weight.Oz.= #.###", &SpringDesign::springWeight},
+};
+
+constexpr SummaryLine kExistingSummary[] = {
+    {5, 3, "Wire Diameter           = .###", &SpringDesign::wireDiameter},
+    {5, 40, "Index (4 to 12 desired) = ##.#", &SpringDesign::springIndex},
+    {6, 3, "Outside Diameter        = #.###", &SpringDesign::outsideDiameter},
+    {6, 40, "Inside Diameter         = #.###", &SpringDesign::insideDiameter},
+    {7, 3, "Free Height             = #.###", &SpringDesign::freeHeight},
+    {7, 40, "Spring Solid Height     = #.###", &SpringDesign::solidHeight},
+    {8, 3, "Spring Solid Load       = ###", &SpringDesign::solidLoad},
+    {8, 40, "Spring Rate             = ###.#", &SpringDesign::springRate},
+    {9, 3, "Number of Total Coils   = ##.#", &SpringDesign::totalCoils},
+    {9, 40, "Number of Active Coils  = ##.#", &SpringDesign::activeCoils},
+    {10, 3, "Natural Frequency,CPM   = #####", &SpringDesign::naturalFrequency},
+    {10, 40, "Stress at Solid Height  = ######", &SpringDesign::solidStress},
+    {11, 3, "Matl. Shear Modulus     = ########", &SpringDesign::shearModulus},
+    {11, 40, "Material Density        = .###", &SpringDesign::density},
+    {12, 3, "Max.Stress OilTemp Wire = ######", &SpringDesign::maxStressOilTemp},
+    {12, 40, "Max.Stress CrVan Wire   = ######", &SpringDesign::maxStressCrVan},
+    {13, 3, "Max.Stress CrSil Wire   = ######", &SpringDesign::maxStressCrSil},
+    {13, 40, "Max.Stress H-11 TS Wire = ######", &SpringDesign::maxStressH11},
+    {14, 40, "Approx.Spring Weight.Oz.= #.###", &SpringDesign::springWeight},
+};
+
+}  // namespace
+
+SprgDes::Step SprgDes::ShowDesignSummary() {
+  DrawTitleBlock();
+  At(2, 28, "Complete Design Summary");
+  At(3, 16, kSpringKind);
+  for (const SummaryLine& line : kDesignSummary) {
+    Picture(line.row, line.col, line.picture, design_.*line.field);
+  }
+  At(21, 8, "1*Calculate another Wire Diameter");
+  At(22, 5, "2*Calculate a New Spring Design");
+  At(23, 2, "3*Exit Program     (Press Shift-PrtSc to Print Screen)");
+  for (;;) {
+    const std::string answer = ReadAnswer(23, 60, "Select Number = ");
+    if (answer == "1") {
+      con_.ClearScreen();
+      return Step::kWireDiameter;
+    }
+    if (answer == "2") return Step::kStart;
+    if (answer == "3") return Step::kEnd;
+  }
+}
+
+// --- Existing spring ---
+
+SprgDes::Step SprgDes::EnterExistingSpring() {
+  SpringDesign& s = design_;
+  do {
+    Blanks(5, 5, 74);
+    At(5, 5, "Enter Spring Wire Diameter   = ");
+    s.wireDiameter = ReadNumber(5, 36);
+  } while (!InRange(s.wireDiameter, 0.01f, 0.5f));
+  do {
+    Blanks(6, 5, 38);
+    At(6, 5, "Enter Spring Inside Diameter = ");
+    s.insideDiameter = ReadNumber(6, 36);
+  } while (!InRange(s.insideDiameter, 0.5f, 2.0f));
+  // A coil count that is refused asks the free height again first. Exactly 2 coils leaves no
+  // active coil to give a rate or a frequency, and is refused as well.
+  for (;;) {
+    do {
+      Blanks(7, 5, 38);
+      At(7, 5, "Enter Spring Free Height     = ");
+      s.freeHeight = ReadNumber(7, 36);
+    } while (!InRange(s.freeHeight, 0.4f, 4.0f));
+    Blanks(8, 5, 38);
+    At(8, 5, "Enter Total Number of Coils  = ");
+    s.totalCoils = ReadNumber(8, 36);
+    if (InRange(s.totalCoils, 2.0f, 10.0f) && s.totalCoils != 2.0f) break;
+  }
+  EnterMaterialFactors();
+  design_ = ComputeExistingSpring(design_);
+  return ShowExistingSummary();
+}
+
+SprgDes::Step SprgDes::ShowExistingSummary() {
+  DrawTitleBlock();
+  At(2, 28, "Existing Design Summary");
+  At(3, 16, kSpringKind);
+  for (const SummaryLine& line : kExistingSummary) {
+    Picture(line.row, line.col, line.picture, design_.*line.field);
+  }
+  for (;;) {
+    At(21, 2, "1*Calculate another Spring    2*Exit Program  ");
+    At(23, 2, "                   (Press Shift-PrtSc to Print Screen)");
+    Blanks(21, 60, 19);
+    const std::string answer = ReadAnswer(21, 60, "Select Number = ");
+    if (answer == "1") {
+      con_.ClearScreen();
+      return Step::kStart;
+    }
+    if (answer == "2") return Step::kEnd;
+  }
+}
+
+}  // namespace sprgdes

@@ -1,0 +1,60 @@
+// SPRGDES, the valve spring designer: a compression spring with ends closed and ground square,
+// designed from a pair of valve loads and heights for one wire diameter or a range of them, or an
+// existing spring analysed.
+//
+// The program is a loop over its screens (program start, new design, single wire, range listing,
+// summaries, existing spring); every "start over" returns to the start of the loop, never by
+// recursion. It ends only through EndProgram. Inputs that would leave a design without a result (a
+// zero divisor, an overflow) are refused and asked again where they were asked, as out-of-range
+// values are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "spring_design.h"
+#include "suite/program_main.h"
+
+namespace sprgdes {
+
+class SprgDes {
+ public:
+  explicit SprgDes(hv::Runtime& rt);
+  // Runs until EndProgram (which throws the transfer out of Run).
+  void Run();
+
+  const SpringDesign& design() const { return design_; }
+
+ private:
+  enum class Step { kStart, kNewDesign, kExisting, kRange, kWireDiameter, kSummary, kEnd };
+
+  // Screens, each returning where the program goes next.
+  void DrawTitleBlock();
+  Step AskDesignKind();
+  Step EnterNewDesign();
+  void EnterMaterialFactors();
+  Step AskRunOption();
+  Step EnterRangeStart();
+  Step ListWireRange();
+  Step AskRangeStop();
+  Step EnterWireDiameter();
+  Step ShowWireResult();
+  Step ShowDesignSummary();
+  Step EnterExistingSpring();
+  Step ShowExistingSummary();
+
+  // Screen helpers.
+  void At(int row, int col, std::string_view text);
+  void Blanks(int row, int col, int count);
+  void Picture(int row, int col, std::string_view picture, float value);
+  float ReadNumber(int row, int col);
+  std::string ReadAnswer(int row, int col, std::string_view prompt = {},
+                         bool question_mark = false);
+  bool OutsideChosen() const;
+
+  hv::Runtime& rt_;
+  hv::Console& con_;
+  SpringDesign design_;
+};
+
+}  // namespace sprgdes

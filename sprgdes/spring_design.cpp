@@ -1,0 +1,146 @@
+#include "spring_design.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sprgdes {
+namespace {
+
+// Constants of the computations, as single-precision values.
+constexpr float kPi = 3.14159f;
+constexpr float kInactiveCoils = 2.0f;
+constexpr float kSolidDeduction = 0.8f;
+constexpr float kGravity = 386.08f;
+constexpr float kOneNinth = 0.11111111f;
+constexpr float kMinutes = 60.0f;
+constexpr float kStressConstant = 8.0f;
+constexpr float kWahlConstant = 0.615f;
+constexpr float kIndexLow = 4.0f;
+constexpr float kIndexHigh = 12.0f;
+constexpr float kPitchFactor = 0.05f;
+constexpr float kOuncesPerPound = 16.0f;
+
+float Store(double value) { return static_cast<float>(value); }
+
+double Wahl(double c) { return (4.0 * c - 1.0) / (4.0 * c - 4.0) + kWahlConstant / c; }
+
+float FrequencyFactor(float g, float rho) {
+  return Store(std::sqrt(static_cast<double>(g) * kGravity / rho) * kOneNinth);
+}
+
+double NaturalFrequency(double d, double mean, double active, double fn) {
+  return kMinutes / (mean * mean * active) * d * fn;
+}
+
+void AllowableStresses(SpringDesign& s) {
+  s.stressIndex = s.springIndex < kIndexLow    ? kIndexLow
+                  : s.springIndex > kIndexHigh ? kIndexHigh
+                                               : s.springIndex;
+  const double ci = s.stressIndex;
+  s.maxStressOilTemp = Store(3864000.0f / (20.0f + ci));
+  s.maxStressCrVan = Store(3287000.0f / (15.0f + ci));
+  s.maxStressCrSil = Store(8756000.0f / (40.0f + ci));
+  s.maxStressH11 = Store(10384000.0f / (40.0f + ci));
+}
+
+// Pitch of the active coils, its allowance in the wire length, and the weight.
+void PitchAndWeight(SpringDesign& s) {
+  const double d = s.wireDiameter;
+  s.activePitch = Store((s.freeHeight - 2.0 * d) / s.activeCoils);
+  const double p = s.activePitch;
+  s.pitchAllowance = Store((p * p - d * d) * kPitchFactor / s.meanDiameter);
+  s.springWeight = Store(d * d * (static_cast<double>(s.meanDiameter) + s.pitchAllowance) * kPi *
+                         kPi * s.totalCoils * s.density * kOuncesPerPound / 4.0);
+}
+
+}  // namespace
+
+SpringDesign ComputeDesign(const SpringDesign& design) {
+  SpringDesign s = design;
+  const double d = s.wireDiameter;
+  const double g = s.shearModulus;
+
+  s.meanDiameter = Store(s.insideDiameter + d);
+  const double mean = s.meanDiameter;
+  s.springRate = Store((static_cast<double>(s.openLoad) - s.closedLoad) /
+                       (static_cast<double>(s.closedHeight) - s.openHeight));
+  const double k = s.springRate;
+  s.activeCoils = Store(std::pow(d, 4) / (std::pow(mean, 3) * k * 8.0) * g);
+  s.totalCoils = Store(s.activeCoils + kInactiveCoils);
+  s.freeHeight = Store(s.closedLoad / k + s.closedHeight);
+  s.solidLoad = Store((static_cast<double>(s.closedHeight) - s.solidHeightSpec) * k + s.closedLoad);
+  s.frequencyFactor = FrequencyFactor(s.shearModulus, s.density);
+  s.naturalFrequency = Store(NaturalFrequency(d, mean, s.activeCoils, s.frequencyFactor));
+  s.springIndex = Store(mean / d);
+  s.wahlFactor = Store(Wahl(s.springIndex));
+  s.openStress = Store(kStressConstant / (std::pow(d, 3) * kPi) * s.openLoad * mean * s.wahlFactor);
+  s.closedStress = Store(static_cast<double>(s.openStress) * s.closedLoad / s.openLoad);
+  s.stressRange = Store(static_cast<double>(s.openStress) - s.closedStress);
+  s.solidStress = Store(static_cast<double>(s.openStress) * s.solidLoad / s.openLoad);
+  AllowableStresses(s);
+  s.solidHeight = Store((s.totalCoils - kSolidDeduction) * d);
+  s.bindClearance = Store(static_cast<double>(s.openHeight) - s.solidHeight);
+  s.maxValveLift = Store(static_cast<double>(s.closedHeight) - s.solidHeight - s.minClearance);
+  s.valveLift = Store(static_cast<double>(s.closedHeight) - s.openHeight);
+  s.actualClearance = Store(static_cast<double>(s.openHeight) - s.solidHeight - s.minClearance);
+  s.spacerCoils = Store(s.actualClearance / d);
+  PitchAndWeight(s);
+  return s;
+}
+
+SpringDesign ComputeExistingSpring(const SpringDesign& design) {
+  SpringDesign s = design;
+  const double d = s.wireDiameter;
+  const double g = s.shearModulus;
+
+  s.solidHeight = Store((s.totalCoils - kSolidDeduction) * d);
+  s.meanDiameter = Store(s.insideDiameter + d);
+  const double mean = s.meanDiameter;
+  s.activeCoils = Store(s.totalCoils - kInactiveCoils);
+  s.outsideDiameter = Store(2.0 * d + s.insideDiameter);
+  s.springIndex = Store(mean / d);
+  s.frequencyFactor = FrequencyFactor(s.shearModulus, s.density);
+  s.naturalFrequency = Store(NaturalFrequency(d, mean, s.activeCoils, s.frequencyFactor));
+  s.springRate = Store(std::pow(d, 4) / (std::pow(mean, 3) * s.activeCoils * 8.0) * g);
+  s.solidLoad = Store((static_cast<double>(s.freeHeight) - s.solidHeight) * s.springRate);
+  s.wahlFactor = Store(Wahl(s.springIndex));
+  s.solidStress =
+      Store(kStressConstant / (std::pow(d, 3) * kPi) * s.solidLoad * mean * s.wahlFactor);
+  AllowableStresses(s);
+  PitchAndWeight(s);
+  return s;
+}
+
+bool IsShowable(const SpringDesign& s) {
+  const float values[] = {
+      s.insideDiameter,  s.outsideDiameter, s.closedLoad,      s.closedHeight,
+      s.openLoad,        s.openHeight,      s.valveLift,       s.minClearance,
+      s.solidHeightSpec, s.shearModulus,    s.density,         s.wireDiameter,
+      s.meanDiameter,    s.springRate,      s.activeCoils,     s.totalCoils,
+      s.freeHeight,      s.solidLoad,       s.frequencyFactor, s.naturalFrequency,
+      s.springIndex,     s.wahlFactor,      s.openStress,      s.closedStress,
+      s.stressRange,     s.solidStress,     s.stressIndex,     s.maxStressOilTemp,
+      s.maxStressCrVan,  s.maxStressCrSil,  s.maxStressH11,    s.solidHeight,
+      s.bindClearance,   s.maxValveLift,    s.actualClearance, s.spacerCoils,
+      s.activePitch,     s.pitchAllowance,  s.springWeight};
+  return std::all_of(std::begin(values), std::end(values),
+                     [](float v) { return std::isfinite(v); });
+}
+
+int WholeThousandths(float diameter) {
+  return static_cast<int>(std::lround(static_cast<double>(diameter) * 1000.0));
+}
+
+bool IsMarkedChVanSize(float diameter) {
+  const int t = WholeThousandths(diameter);
+  return std::find(kChVanSizes.begin(), kChVanSizes.begin() + kChVanSizesMarked, t) !=
+         kChVanSizes.begin() + kChVanSizesMarked;
+}
+
+bool IsMarkedChSilSize(float diameter) {
+  const int t = WholeThousandths(diameter);
+  return std::find(kChSilSizes.begin(), kChSilSizes.begin() + kChSilSizesMarked, t) !=
+         kChSilSizes.begin() + kChSilSizesMarked;
+}
+
+}  // namespace sprgdes
