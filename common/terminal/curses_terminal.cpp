@@ -134,7 +134,7 @@ CursesTerminal::CursesTerminal() {
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
-  raw();
+  cbreak();  // Ctrl-C and Ctrl-Z keep their meaning: end the program, suspend it
   noecho();
   nonl();
   keypad(stdscr, TRUE);
