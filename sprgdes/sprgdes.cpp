@@ -281,6 +281,10 @@ SprgDes::Step SprgDes::ListWireRange() {
 
       design_.wireDiameter = design_.wireDiameter + 0.001f;
       design_ = ComputeDesign(design_);
+      if (row < 21 && design_.actualClearance < 0) {
+        At(row + 1, 5, "Insufficient Coil Clearance !");
+        return AskRangeStop();
+      }
       // Beyond the largest accepted wire nothing can be chosen, and a design of many pages could
       // otherwise go on without end.
       if (WholeThousandths(design_.wireDiameter) > kLargestWireThousandths ||
@@ -289,10 +293,6 @@ SprgDes::Step SprgDes::ListWireRange() {
         return AskRangeStop();
       }
       if (row == 21) break;
-      if (design_.actualClearance < 0) {
-        At(row + 1, 5, "Insufficient Coil Clearance !");
-        return AskRangeStop();
-      }
     }
     At(22, 55, "*=Std.ChVan Wire Sizes");
     At(23, 55, "+=Std.ChSil Wire Sizes");

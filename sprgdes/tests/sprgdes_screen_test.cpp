@@ -373,9 +373,12 @@ TEST(DesignSummary, MenuAnswers) {
     EXPECT_EQ(again.h.console.CursorPosition(), (hv::CursorPos{23, 76})) << typed;
     EXPECT_EQ(again.Row(2, 28), "Complete Design Summary") << typed;
   }
-  Session one(summary + "1\r");
-  EXPECT_EQ(one.Row(12), "           Select Wire Diameter =       Inches");
-  EXPECT_EQ(one.Row(2), "");
+  // An answer loses its outer blanks, so "1 " is the answer 1.
+  for (const char* typed : {"1\r", "1 \r"}) {
+    Session one(summary + typed);
+    EXPECT_EQ(one.Row(12), "           Select Wire Diameter =       Inches") << typed;
+    EXPECT_EQ(one.Row(2), "") << typed;
+  }
   Session two(summary + "2\r");
   EXPECT_EQ(two.Row(4, 10), "Calculate specs for New design or Existing spring? (N,E) = N");
   EXPECT_EQ(two.Row(5), "");
@@ -495,6 +498,10 @@ TEST(Range, ListingEndsAfterTheLargestWire) {
   EXPECT_EQ(s.Row(19), "    End of Wire Diameter Range !");
   EXPECT_EQ(s.Row(23, 10), "select Wire size, Start over or Exit (W,S,E) =?");
   EXPECT_LT(s.design.activeCoils, 0);
+  // Clearance left at .500 but none at .501: the clearance stop says why the listing ends.
+  Session clearance("\r\r.85\r110\r1.75\r280\r1.25\r-53.3\r\rR\r.49\r\r");
+  EXPECT_EQ(clearance.Text(18, 3, 4), ".500");
+  EXPECT_EQ(clearance.Row(19), "    Insufficient Coil Clearance !");
 }
 
 // --- Existing spring ---
