@@ -8,11 +8,19 @@ cmake --preset default -S "$here" -DHV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$here/build" -j "$(nproc)"
 work=${HALDRAVEK_HOME:-$HOME/haldravek}
 mkdir -p "$work"
-# A copy of the sample data; what the user already has (and may have changed) stays as it is.
-for f in "$here"/build/share/haldravek/* "$here"/build/share/haldravek/cam/*; do
+# A copy of the sample data; what the user already has (and may have changed) stays as it is. The
+# camshaft set (table, memo file, two indexes) is copied only as a whole, into a folder that has
+# none of its files.
+data="$here/build/share/haldravek"
+for f in "$data"/*; do
   [ -f "$f" ] || continue
   [ -e "$work/$(basename "$f")" ] || cp "$f" "$work/"
 done
+if [ -d "$data/cam" ] && ! ls "$work"/CAM.DBF "$work"/CAM.DBT "$work"/HG.NDX "$work"/FAM.NDX >/dev/null 2>&1; then
+  have_any=no
+  for f in CAM.DBF CAM.DBT HG.NDX FAM.NDX; do [ -e "$work/$f" ] && have_any=yes; done
+  [ $have_any = no ] && cp "$data"/cam/* "$work/"
+fi
 echo "Working folder: $work"
 cd "$work"
 exec "$here/build/bin/haldravek"

@@ -33,6 +33,8 @@ struct ProgramTransfer {
   std::string next_program;  // suite program name; empty: the program ends
   SuiteBlock block;
   int exit_code = 0;
+  // Shown on stderr once the terminal is restored (why a program ended early, say).
+  std::string message;
 };
 
 class Launcher {
