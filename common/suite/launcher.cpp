@@ -100,7 +100,7 @@ std::optional<std::string> ResolveProgram(std::string_view program_name, std::st
 }
 
 void Launcher::RunProgram(std::string_view name, const SuiteBlock& block) {
-  throw ProgramTransfer{std::string(name), block, 0};
+  throw ProgramTransfer{std::string(name), block, 0, {}};
 }
 
 void Launcher::EndProgram() { throw ProgramTransfer{}; }
