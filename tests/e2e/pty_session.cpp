@@ -1,0 +1,530 @@
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#ifndef HV_E2E_BUILD_BIN
+#define HV_E2E_BUILD_BIN "."
+#endif
+
+namespace hv::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+int CodePoints(std::string_view utf8) {
+  int n = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+int ColorIndex(const VTermColor& c, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+  return -2;  // a direct RGB colour: never sent by curses for xterm-256color
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+ExitStatus FromWaitStatus(int status) {
+  if (WIFEXITED(status)) return {true, WEXITSTATUS(status)};
+  return {false, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+}
+
+int MillisLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+struct KeyName {
+  std::string_view name;
+  VTermKey key;
+};
+constexpr KeyName kKeys[] = {
+    {"Enter", VTERM_KEY_ENTER},     {"Esc", VTERM_KEY_ESCAPE},       {"Escape", VTERM_KEY_ESCAPE},
+    {"Backspace", VTERM_KEY_BACKSPACE}, {"Tab", VTERM_KEY_TAB},      {"Up", VTERM_KEY_UP},
+    {"Down", VTERM_KEY_DOWN},       {"Left", VTERM_KEY_LEFT},        {"Right", VTERM_KEY_RIGHT},
+    {"Home", VTERM_KEY_HOME},       {"End", VTERM_KEY_END},          {"PageUp", VTERM_KEY_PAGEUP},
+    {"PageDown", VTERM_KEY_PAGEDOWN}, {"Insert", VTERM_KEY_INS},     {"Delete", VTERM_KEY_DEL},
+};
+
+}  // namespace
+
+std::string Describe(const ExitStatus& status) {
+  if (status.exited) return "exit code " + std::to_string(status.code);
+  return std::string("signal ") + std::to_string(status.code) + " (" + strsignal(status.code) + ")";
+}
+
+std::vector<std::string> BuildEnvironment(const SessionOptions& options) {
+  std::map<std::string, std::string> env;
+  const char* path = std::getenv("PATH");
+  env["PATH"] = path != nullptr ? path : "/usr/bin:/bin";
+  const char* home = std::getenv("HOME");
+  env["HOME"] = home != nullptr ? home : "/tmp";
+  env["TERM"] = "xterm-256color";
+  env["LANG"] = "C.UTF-8";
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LLVM_PROFILE_FILE"}) {
+    if (const char* v = std::getenv(name)) env[name] = v;
+  }
+  for (const auto& [k, v] : options.env) env[k] = v;
+  for (const auto& k : options.unset) env.erase(k);
+  std::vector<std::string> out;
+  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+  return out;
+}
+
+std::string ProgramDirectory() {
+  const char* dir = std::getenv("HV_E2E_BIN");
+  if (dir != nullptr && *dir != '\0') return dir;
+  return HV_E2E_BUILD_BIN;
+}
+
+std::string ProgramPath(std::string_view name) { return ProgramDirectory() + "/" + std::string(name); }
+
+bool IsExecutable(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+std::string DescribeSettings(const termios& t) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "iflag=%#o oflag=%#o cflag=%#o lflag=%#o", t.c_iflag, t.c_oflag,
+                t.c_cflag, t.c_lflag);
+  std::string out = buf;
+  out += " cc=";
+  for (unsigned char c : t.c_cc) {
+    std::snprintf(buf, sizeof buf, "%02x", c);
+    out += buf;
+  }
+  return out;
+}
+
+PtySession::PtySession(const std::string& executable, SessionOptions options)
+    : rows_(options.rows), cols_(options.cols) {
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &PtySession::OnVTermOutput, this);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks cb{};
+    cb.settermprop = [](VTermProp prop, VTermValue* val, void* user) -> int {
+      if (prop == VTERM_PROP_CURSORVISIBLE) {
+        static_cast<PtySession*>(user)->cursor_visible_ = val->boolean != 0;
+      }
+      return 1;
+    };
+    return cb;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> args = {executable};
+  auto slash = executable.rfind('/');
+  if (slash != std::string::npos) args[0] = executable.substr(slash + 1);
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> env = BuildEnvironment(options);
+  auto argv = Pointers(args);
+  auto envp = Pointers(env);
+  std::string cwd = options.cwd;
+  std::string failure = "cannot run " + executable + ": ";
+  // The child waits for one byte on this pipe, so that the settings of the new terminal are taken
+  // before the program can change them.
+  int go[2];
+  if (::pipe2(go, O_CLOEXEC) != 0) {
+    error_ = std::string("pipe: ") + std::strerror(errno);
+    return;
+  }
+
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows_);
+  ws.ws_col = static_cast<unsigned short>(cols_);
+  pid_t pid = ::forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid < 0) {
+    error_ = std::string("forkpty: ") + std::strerror(errno);
+    master_ = -1;
+    ::close(go[0]);
+    ::close(go[1]);
+    return;
+  }
+  if (pid == 0) {
+    char byte = 0;
+    while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
+      failure += "cannot enter " + cwd;
+    } else {
+      ::execve(executable.c_str(), argv.data(), envp.data());
+      failure += std::strerror(errno);
+    }
+    failure += "\r\n";
+    ssize_t ignored = ::write(STDERR_FILENO, failure.data(), failure.size());
+    (void)ignored;
+    ::_exit(127);
+  }
+  pid_ = pid;
+  ::close(go[0]);
+  termios t{};
+  if (::tcgetattr(master_, &t) == 0) initial_settings_ = t;
+  start_ = Clock::now();
+  ssize_t sent = ::write(go[1], "g", 1);
+  (void)sent;
+  ::close(go[1]);
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !exit_) {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (master_ >= 0) ::close(master_);
+  if (vt_ != nullptr) vterm_free(vt_);
+}
+
+void PtySession::OnVTermOutput(const char* bytes, std::size_t len, void* user) {
+  static_cast<PtySession*>(user)->SendBytes(std::string_view(bytes, len));
+}
+
+void PtySession::SendBytes(std::string_view bytes) {
+  if (master_ < 0) return;
+  std::size_t done = 0;
+  auto deadline = Clock::now() + Millis{1000};
+  while (done < bytes.size() && Clock::now() < deadline) {
+    ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      Pump(Millis{1});  // the program is not reading: make room by reading its output
+    } else {
+      return;
+    }
+  }
+}
+
+void PtySession::Type(std::string_view utf8_text) { SendBytes(utf8_text); }
+
+void PtySession::Key(std::string_view name) {
+  for (const auto& k : kKeys) {
+    if (k.name == name) {
+      vterm_keyboard_key(vt_, k.key, VTERM_MOD_NONE);
+      return;
+    }
+  }
+  if (name.size() >= 2 && name[0] == 'F') {
+    int n = std::atoi(std::string(name.substr(1)).c_str());
+    if (n >= 1 && n <= 12) {
+      vterm_keyboard_key(vt_, static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)), VTERM_MOD_NONE);
+      return;
+    }
+  }
+  throw std::invalid_argument("unknown key name: " + std::string(name));
+}
+
+void PtySession::Feed(const char* bytes, std::size_t n) {
+  output_.append(bytes, n);
+  last_output_time_ = Clock::now();
+  vterm_input_write(vt_, bytes, n);
+}
+
+void PtySession::CheckChild() {
+  if (pid_ <= 0 || exit_) return;
+  int status = 0;
+  pid_t r = ::waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) exit_ = FromWaitStatus(status);
+}
+
+void PtySession::Pump(Millis wait) {
+  if (master_ < 0 || master_eof_) {
+    CheckChild();
+    return;
+  }
+  pollfd pfd{master_, POLLIN, 0};
+  int ready = ::poll(&pfd, 1, static_cast<int>(wait.count()));
+  if (ready > 0) {
+    char buf[65536];
+    while (true) {
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n > 0) {
+        Feed(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      // EIO: every slave side is closed, nothing more can come.
+      if (n == 0 || (n < 0 && errno != EAGAIN)) master_eof_ = true;
+      break;
+    }
+  }
+  CheckChild();
+}
+
+bool PtySession::WaitUntil(const std::function<bool()>& condition, Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (true) {
+    Pump();
+    if (condition()) return true;
+    if (master_eof_ || master_ < 0 || Clock::now() >= deadline) return false;
+    Pump(Millis{std::min(MillisLeft(deadline), 20)});
+  }
+}
+
+bool PtySession::WaitForQuiet(Millis quiet, Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    if (master_eof_ || master_ < 0) return true;
+    std::size_t before = output_.size();
+    auto until = std::min(deadline, Clock::now() + quiet);
+    while (Clock::now() < until && output_.size() == before && !master_eof_) {
+      Pump(Millis{std::max(1, MillisLeft(until))});
+    }
+    if (output_.size() == before) return Clock::now() >= until || master_eof_;
+  }
+  return false;
+}
+
+bool PtySession::WaitForText(int row, int col, std::string_view utf8_text, Millis timeout) {
+  int n = CodePoints(utf8_text);
+  return WaitUntil([&] { return Text(row, col, n) == utf8_text; }, timeout);
+}
+
+bool PtySession::WaitForScreenContains(std::string_view utf8_text, Millis timeout) {
+  return WaitUntil([&] { return ScreenContains(utf8_text); }, timeout);
+}
+
+std::optional<ExitStatus> PtySession::WaitForExit(Millis timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (!exit_) {
+    if (pid_ <= 0) return std::nullopt;
+    if (Clock::now() >= deadline) return std::nullopt;
+    if (master_eof_) {
+      std::this_thread::sleep_for(Millis{2});
+      CheckChild();
+    } else {
+      Pump(Millis{std::min(MillisLeft(deadline), 10)});
+    }
+  }
+  Pump();  // what was written just before the end
+  return exit_;
+}
+
+std::string PtySession::Text(int row, int col, int length) const {
+  std::string out;
+  if (row < 1 || row > rows_) return out;
+  for (int c = col; c < col + length && c <= cols_; ++c) {
+    if (c < 1) continue;
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &cell);
+    if (cell.chars[0] == 0 || cell.chars[0] == static_cast<std::uint32_t>(-1)) {
+      out.push_back(' ');
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      AppendUtf8(out, cell.chars[i]);
+    }
+    if (cell.width == 2) ++c;
+  }
+  return out;
+}
+
+std::string PtySession::Row(int row) const { return Text(row, 1, cols_); }
+
+bool PtySession::ScreenContains(std::string_view utf8_text) const {
+  for (int r = 1; r <= rows_; ++r) {
+    if (Row(r).find(utf8_text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+CellInfo PtySession::Cell(int row, int col) const {
+  CellInfo info;
+  VTermScreenCell cell{};
+  if (vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell) == 0) return info;
+  info.text = Text(row, col, 1);
+  info.bold = cell.attrs.bold != 0;
+  info.reverse = cell.attrs.reverse != 0;
+  info.blink = cell.attrs.blink != 0;
+  info.underline = cell.attrs.underline != 0;
+  info.fg = ColorIndex(cell.fg, true);
+  info.bg = ColorIndex(cell.bg, false);
+  return info;
+}
+
+CursorInfo PtySession::Cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return CursorInfo{pos.row + 1, pos.col + 1, cursor_visible_};
+}
+
+std::string PtySession::Dump() const {
+  std::ostringstream out;
+  out << "    |";
+  for (int c = 1; c <= cols_; ++c) out << (c % 10 == 0 ? static_cast<char>('0' + (c / 10) % 10) : '.');
+  out << "|\n";
+  for (int r = 1; r <= rows_; ++r) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%3d |", r);
+    out << num << Row(r) << "|\n";
+  }
+  CursorInfo c = Cursor();
+  out << "cursor at " << c.row << "," << c.col << (c.visible ? " (shown)" : " (hidden)") << "; "
+      << output_.size() << " bytes read";
+  if (exit_) out << "; " << Describe(*exit_);
+  out << "\n";
+  return out.str();
+}
+
+void PtySession::Resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  if (master_ >= 0) ::ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void PtySession::Signal(int signal_number) {
+  if (pid_ > 0 && !exit_) ::kill(pid_, signal_number);
+}
+
+std::optional<termios> PtySession::TerminalSettings() const {
+  termios t{};
+  if (master_ < 0 || ::tcgetattr(master_, &t) != 0) return std::nullopt;
+  return t;
+}
+
+PlainRun RunWithPipes(const std::string& executable, const SessionOptions& options,
+                      std::string_view input, Millis timeout) {
+  PlainRun run;
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return run;
+  if (::pipe2(out, O_CLOEXEC) != 0) return run;
+  if (::pipe2(err, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&fa, err[1], STDERR_FILENO);
+  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, options.cwd.c_str());
+  std::vector<std::string> args = {executable};
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> env = BuildEnvironment(options);
+  auto argv = Pointers(args);
+  auto envp = Pointers(env);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, executable.c_str(), &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (rc != 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    ::close(err[0]);
+    run.err = std::string("posix_spawn: ") + std::strerror(rc);
+    return run;
+  }
+  // Whatever does not fit the pipe at once is dropped: the programs read no stdin here. A program
+  // that has already ended closed the pipe: the SIGPIPE of that write is taken here, not delivered.
+  ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+  sigset_t pipe_only, old_mask;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &old_mask);
+  ssize_t written = ::write(in[1], input.data(), input.size());
+  if (written < 0 && errno == EPIPE) {
+    timespec zero{};
+    sigtimedwait(&pipe_only, nullptr, &zero);
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  ::close(in[1]);
+
+  auto deadline = Clock::now() + timeout;
+  bool out_open = true, err_open = true;
+  while ((out_open || err_open) && Clock::now() < deadline) {
+    pollfd fds[2] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}};
+    if (::poll(fds, 2, std::min(MillisLeft(deadline), 50)) <= 0) continue;
+    char buf[4096];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        (i == 0 ? run.out : run.err).append(buf, static_cast<std::size_t>(n));
+      } else {
+        (i == 0 ? out_open : err_open) = false;
+      }
+    }
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  while (true) {
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      run.status = FromWaitStatus(status);
+      break;
+    }
+    if (Clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(Millis{2});
+  }
+  return run;
+}
+
+}  // namespace hv::e2e

@@ -1,0 +1,169 @@
+// PtySession: one real executable running in a new pseudo-terminal, its output fed into a terminal
+// emulator (libvterm) of the same size, so that a test sees the screen a person would see and types
+// the bytes a person's xterm would send. A program that replaces itself by another (execve) stays in
+// the same terminal, so hand-overs between programs are seen as they happen.
+//
+// Rows and columns count from 1 at the top left. Every wait has a timeout and returns false (or
+// nullopt) when it runs out; nothing here blocks for longer. The destructor kills whatever still runs
+// in the terminal.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace hv::e2e {
+
+using Millis = std::chrono::milliseconds;
+inline constexpr Millis kDefaultTimeout{5000};
+
+struct SessionOptions {
+  std::vector<std::string> args;  // after argv[0]
+  // The environment starts from PATH, HOME, TERM=xterm-256color, LANG=C.UTF-8 and the sanitizers'
+  // options of this process; nothing else is inherited (no HALDRAVEK_*, LC_*, NO_COLOR, ESCDELAY).
+  std::map<std::string, std::string> env;  // set (overrides the defaults)
+  std::vector<std::string> unset;          // removed (TERM, LANG, ...)
+  std::string cwd;                         // empty: this process's current directory
+  int rows = 25;
+  int cols = 80;
+};
+
+struct ExitStatus {
+  bool exited = false;  // else killed by a signal
+  int code = 0;         // exit code, or the signal number
+  bool operator==(const ExitStatus&) const = default;
+};
+std::string Describe(const ExitStatus& status);
+
+struct CellInfo {
+  std::string text;  // UTF-8, " " for an empty cell
+  bool bold = false;
+  bool reverse = false;
+  bool blink = false;
+  bool underline = false;
+  int fg = -1;  // colour index 0..255, -1 the terminal's default colour
+  int bg = -1;
+  bool operator==(const CellInfo&) const = default;
+};
+
+struct CursorInfo {
+  int row = 1;
+  int col = 1;
+  bool visible = true;
+};
+
+class PtySession {
+ public:
+  PtySession(const std::string& executable, SessionOptions options = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // False when the terminal or the process could not be made (error() says why). An executable that
+  // cannot be run shows up as exit code 127 with the reason on the screen.
+  bool started() const { return pid_ > 0; }
+  const std::string& error() const { return error_; }
+  pid_t pid() const { return pid_; }
+  int master_fd() const { return master_; }
+
+  // --- Keyboard: what an xterm sends in the terminal's current modes ---
+  void Type(std::string_view utf8_text);
+  // Enter, Esc, Backspace, Tab, Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
+  // F1..F12. An unknown name is a programming error (std::invalid_argument).
+  void Key(std::string_view name);
+  void SendBytes(std::string_view bytes);
+
+  // --- Waiting (output is read while waiting) ---
+  bool WaitForText(int row, int col, std::string_view utf8_text, Millis timeout = kDefaultTimeout);
+  bool WaitForScreenContains(std::string_view utf8_text, Millis timeout = kDefaultTimeout);
+  bool WaitUntil(const std::function<bool()>& condition, Millis timeout = kDefaultTimeout);
+  // Reads output until none has come for `quiet` (or `timeout` passed); true when it went quiet.
+  bool WaitForQuiet(Millis quiet, Millis timeout = kDefaultTimeout);
+  // Reads whatever output is there, waiting at most `wait` for the first of it.
+  void Pump(Millis wait = Millis{0});
+  std::optional<ExitStatus> WaitForExit(Millis timeout = kDefaultTimeout);
+  std::optional<ExitStatus> exit_status() const { return exit_; }
+
+  // --- The emulated screen ---
+  std::string Row(int row) const;  // all columns, UTF-8
+  std::string Text(int row, int col, int length) const;
+  CellInfo Cell(int row, int col) const;
+  CursorInfo Cursor() const;
+  bool ScreenContains(std::string_view utf8_text) const;
+  // The screen as numbered rows with the cursor, for failure messages.
+  std::string Dump() const;
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+
+  // --- The terminal itself ---
+  // Changes the window size (the program gets SIGWINCH).
+  void Resize(int rows, int cols);
+  void Signal(int signal_number);
+  // The terminal's settings as a program on it would read them (tcgetattr through the master side).
+  std::optional<termios> TerminalSettings() const;
+  // The settings of the new terminal before the program started.
+  std::optional<termios> InitialSettings() const { return initial_settings_; }
+
+  // Everything the program wrote to the terminal so far.
+  const std::string& output() const { return output_; }
+  std::size_t bytes_read() const { return output_.size(); }
+  // The time the process was started.
+  std::chrono::steady_clock::time_point start_time() const { return start_; }
+  // When the last output was read.
+  std::chrono::steady_clock::time_point last_output_time() const { return last_output_time_; }
+
+ private:
+  void Feed(const char* bytes, std::size_t n);
+  void CheckChild();
+  static void OnVTermOutput(const char* bytes, std::size_t len, void* user);
+
+  std::string error_;
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int rows_;
+  int cols_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  std::string output_;
+  std::optional<ExitStatus> exit_;
+  bool master_eof_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_output_time_;
+  std::optional<termios> initial_settings_;
+};
+
+// A run without a terminal: standard input from `input` through a pipe, standard output and error
+// collected through pipes. The process is killed when it outlives the timeout (status nullopt).
+struct PlainRun {
+  std::optional<ExitStatus> status;
+  std::string out;
+  std::string err;
+};
+PlainRun RunWithPipes(const std::string& executable, const SessionOptions& options,
+                      std::string_view input, Millis timeout = kDefaultTimeout);
+
+// The environment a session or a plain run gets (see SessionOptions::env).
+std::vector<std::string> BuildEnvironment(const SessionOptions& options);
+
+// Where the suite's executables are: $HV_E2E_BIN when set, else the build tree's bin directory.
+std::string ProgramDirectory();
+// ProgramDirectory() + "/" + name.
+std::string ProgramPath(std::string_view name);
+bool IsExecutable(const std::string& path);
+
+// Termios equality over the fields a program changes (flags, control characters, speeds).
+bool SameSettings(const termios& a, const termios& b);
+std::string DescribeSettings(const termios& t);
+
+}  // namespace hv::e2e
