@@ -55,19 +55,36 @@ std::optional<float> ModifiedAirFlow(float air_flow, float modification) {
   return std::nullopt;
 }
 
-std::optional<SpringRate> ComputeSpringRate(float seat_load, float seat_height, float open_load,
-                                            float open_height) {
+namespace {
+
+// The differences and the rate (0 for equal heights, which have no rate).
+SpringRate SpringRateSteps(float seat_load, float seat_height, float open_load,
+                           float open_height) {
   SpringRate s;
   s.load_difference = ToSingle(static_cast<double>(open_load) - seat_load);
   s.height_difference = ToSingle(static_cast<double>(seat_height) - open_height);
-  if (s.height_difference == 0) return std::nullopt;
+  if (s.height_difference == 0) return s;
   s.rate = ToSingle(
       std::floor(static_cast<double>(s.load_difference) * 100 / s.height_difference + 0.5) / 100);
+  return s;
+}
+
+}  // namespace
+
+std::optional<SpringRate> ComputeSpringRate(float seat_load, float seat_height, float open_load,
+                                            float open_height) {
+  SpringRate s = SpringRateSteps(seat_load, seat_height, open_load, open_height);
+  if (s.height_difference == 0) return std::nullopt;
   if (s.rate == 0 || !std::isfinite(s.rate)) return std::nullopt;
   s.free_height = ToSingle(
       std::floor((static_cast<double>(seat_load) / s.rate + seat_height) * 100 + 0.5) / 100);
   if (!AllFinite({s.load_difference, s.free_height})) return std::nullopt;
   return s;
+}
+
+bool RateRoundsToZero(float seat_load, float seat_height, float open_load, float open_height) {
+  const SpringRate s = SpringRateSteps(seat_load, seat_height, open_load, open_height);
+  return s.height_difference != 0 && s.rate == 0;
 }
 
 float LoadHeight(float free_height, std::int16_t desired_load, float rate) {

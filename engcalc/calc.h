@@ -40,6 +40,8 @@ struct SpringRate {
 // nullopt when the heights are equal, the rate comes out 0, or a result is beyond single precision.
 std::optional<SpringRate> ComputeSpringRate(float seat_load, float seat_height, float open_load,
                                             float open_height);
+// True when the heights differ but the rate comes out 0 (the loads lie too close together).
+bool RateRoundsToZero(float seat_load, float seat_height, float open_load, float open_height);
 // INT((free height - desired load / rate) x 100 + 0.5) / 100. `rate` is not 0.
 float LoadHeight(float free_height, std::int16_t desired_load, float rate);
 // The spring is close to solid when its solid height + 0.06 is not below the load height.

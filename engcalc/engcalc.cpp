@@ -366,16 +366,25 @@ void EngCalc::ValveSpring() {
     At(1, 21, "HALDRAVEK VALVE SPRING RATE AND LOAD PROGRAM");
     const float seat_load = AskNumber("ENTER NOMINAL SEAT PRESSURE", 3, 26, 5);
     const float seat_height = AskNumber("ENTER SEAT HEIGHT IN INCHES", 4, 26, 5);
-    // Equal loads make a rate of 0, which the free height divides by.
-    const float open_load = AskNumber("ENTER NOMINAL OPEN PRESSURE", 5, 26, 5,
-                                      [&](float v) { return v != seat_load; });
-    // Equal heights divide by zero; a height that rounds the rate to 0 is refused as well.
     SpringRate spring;
-    AskNumber("ENTER OPEN HEIGHT IN INCHES", 6, 26, 5, [&](float v) {
-      const auto computed = ComputeSpringRate(seat_load, seat_height, open_load, v);
-      if (computed) spring = *computed;
-      return computed.has_value();
-    });
+    for (bool loads_too_close = true; loads_too_close;) {
+      // Equal loads make a rate of 0, which the free height divides by; loads whose difference is
+      // beyond the number range have no rate at any height.
+      const float open_load =
+          AskNumber("ENTER NOMINAL OPEN PRESSURE", 5, 26, 5, [&](float v) {
+            return v != seat_load && std::isfinite(ToSingle(static_cast<double>(v) - seat_load));
+          });
+      // Equal heights divide by zero: the open height is asked again. A rate that rounds to 0
+      // comes from loads too close together (a millionth of a pound apart, say, no five-cell
+      // height can help): the open load is asked again, then the open height.
+      loads_too_close = false;
+      AskNumber("ENTER OPEN HEIGHT IN INCHES", 6, 26, 5, [&](float v) {
+        const auto computed = ComputeSpringRate(seat_load, seat_height, open_load, v);
+        if (computed) spring = *computed;
+        loads_too_close = !computed && RateRoundsToZero(seat_load, seat_height, open_load, v);
+        return computed.has_value() || loads_too_close;
+      });
+    }
     const float solid_height = AskNumber("ENTER NOMINAL SOLID HEIGHT IN INCHES", 7, 26, 5);
 
     con_.SetColors(15, 0);

@@ -51,6 +51,9 @@ TEST(ValveSpring, ImpossibleSpringsHaveNoRate) {
   EXPECT_FALSE(ComputeSpringRate(110, 1.5f, 300, 1.5f));    // equal heights
   EXPECT_FALSE(ComputeSpringRate(110, 1.9f, 110, 1.35f));   // equal loads: rate 0
   EXPECT_FALSE(ComputeSpringRate(110, 1e6f, 110.001f, 0));  // rate rounds to 0
+  EXPECT_TRUE(RateRoundsToZero(110, 1e6f, 110.001f, 0));
+  EXPECT_FALSE(RateRoundsToZero(110, 1.5f, 300, 1.5f));  // equal heights: no rate at all
+  EXPECT_FALSE(RateRoundsToZero(110, 1.9f, 300, 1.35f));
   EXPECT_FALSE(ComputeSpringRate(0, 1e-30f, 1e38f, 0));  // a rate beyond single precision
   // An installed load beyond 16 bits.
   EXPECT_FALSE(ComputeInstalledLoad(2.22f, 1.35f, -1000, 345.45f));

@@ -119,6 +119,11 @@ TEST(SpringScreen, ZeroDivisorsAskTheFieldAgain) {
   // Equal heights divide by zero: the open height is asked again, then a good one goes on.
   ExpectWaitingAt(Screen("2\r110\r1.9\r300\r1.9\r"), 6, 54, 5);
   ExpectWaitingAt(Screen("2\r110\r1.9\r300\r1.9\r1.35\r"), 7, 63, 5);
+  // Loads too close together round the rate to 0 at every height a field can hold, and loads
+  // whose difference is beyond the number range have no rate: the open load is asked again.
+  ExpectWaitingAt(Screen("2\r0\r1.9\r1E-9\r1.35\r"), 5, 54, 5);
+  ExpectWaitingAt(Screen("2\r0\r1.9\r1E-9\r1.35\r300\r1.35\r"), 7, 63, 5);
+  ExpectWaitingAt(Screen("2\r-3E38\r1.9\r3E38\r"), 5, 54, 5);
   // A desired load beyond 16 bits, and a lift that puts the installed load beyond them.
   ExpectWaitingAt(Screen(std::string(kSpring) + "1.1\r99999\r"), 14, 55, 5);
   ExpectWaitingAt(Screen(std::string(kSpring) + "1.1\r300\r-999\r"), 17, 52, 5);
