@@ -139,7 +139,6 @@ CursesTerminal::CursesTerminal() {
   nonl();
   keypad(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  meta(stdscr, TRUE);
   const char* no_color = std::getenv("NO_COLOR");
   color_ = has_colors() && !(no_color != nullptr && *no_color != '\0');
   if (color_) {
