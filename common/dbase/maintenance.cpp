@@ -11,7 +11,12 @@ namespace hv::dbase {
 namespace {
 constexpr std::size_t kMaxFaultsPerKind = 50;
 
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quote(std::string_view s) {
+  std::string q(1, '"');
+  q.append(s);
+  q.push_back('"');
+  return q;
+}
 }  // namespace
 
 Status CheckTable(DbfTable& table, MemoFile* memo, const std::vector<NamedIndex>& indexes,

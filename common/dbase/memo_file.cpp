@@ -58,7 +58,10 @@ Status MemoFile::ReadHeader() {
   const std::uint64_t end_block = (size + kMemoBlock - 1) / kMemoBlock;
   if (end_block > UINT32_MAX) return status::kCorrupt;
   stored_next_free_ = Get32(h);
-  next_free_ = std::max<std::uint32_t>({stored_next_free_, static_cast<std::uint32_t>(end_block), 1});
+  // Texts go at the end of the file: a stale header (a writer that died before writing it) must
+  // not let an append overwrite a text, and a damaged one pointing past the end must not make the
+  // file grow by gigabytes. Other writers leave the last block short, hence the rounding up.
+  next_free_ = std::max<std::uint32_t>(static_cast<std::uint32_t>(end_block), 1);
   file_size_ = size;
   return status::kOk;
 }

@@ -1,8 +1,9 @@
 // MemoFile: a dBASE III memo file (.DBT) of 512-byte blocks. Block 0 holds the number of the next
 // free block; a text starts at a block, runs through the following ones and ends with two end marks
 // (character 26). Texts are only ever appended, never overwritten. Reading stops at the first end
-// mark, as dBASE III does, and never runs past the end of the file; the next free block is taken as
-// at least the file's end, so a stale header never lets an append overwrite a text.
+// mark, as dBASE III does, and never runs past the end of the file. Appends go at the file's end
+// (the header's next free block rounded up to whole blocks): a stale header never lets an append
+// overwrite a text, and a damaged one never makes the file grow past its end.
 #pragma once
 
 #include <cstdint>

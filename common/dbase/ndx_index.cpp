@@ -127,12 +127,14 @@ Status NdxIndex::ReadHeader(bool first, bool exclusive) {
   counter_ = Get32(h + 8);
   page_limit_ = static_cast<std::uint32_t>(size / kNdxPage);
   const std::uint64_t end_page = (size + kNdxPage - 1) / kNdxPage;
-  next_alloc_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(total_, end_page));
+  // New pages go at the end of the file, whatever the stored page count says: a writer that died
+  // before its header write leaves the count short, a damaged header may put it far past the end.
+  next_alloc_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(end_page, 2));
   if (root_ == 0 || root_ >= page_limit_) return status::kCorrupt;
   return status::kOk;
 }
 
-Status NdxIndex::CheckPageNumber(std::uint32_t page) {
+Status NdxIndex::CheckPageNumber(std::uint32_t page, bool entering) {
   if (page == 0) return status::kCorrupt;
   if (page >= page_limit_) {
     std::uint64_t size = 0;  // the file may have grown since the header was read
@@ -140,14 +142,14 @@ Status NdxIndex::CheckPageNumber(std::uint32_t page) {
     page_limit_ = static_cast<std::uint32_t>(size / kNdxPage);
     if (page >= page_limit_) return status::kCorrupt;
   }
-  // A sound tree never needs more page visits in one operation than the file has pages (plus a
-  // path); more means the pages form a cycle.
-  if (++op_visits_ > std::uint64_t(page_limit_) + 2 * kMaxDepth) return status::kCorrupt;
+  // Going down into a page: a sound tree never needs more of those in one operation than the file
+  // has pages (plus a path); more means the pages form a cycle.
+  if (entering && ++op_visits_ > std::uint64_t(page_limit_) + 2 * kMaxDepth) return status::kCorrupt;
   return status::kOk;
 }
 
-Status NdxIndex::GetPage(std::uint32_t page, const unsigned char*& data) {
-  Status s = CheckPageNumber(page);
+Status NdxIndex::GetPage(std::uint32_t page, const unsigned char*& data, bool entering) {
+  Status s = CheckPageNumber(page, entering);
   if (s != status::kOk) return s;
   ++stats_.page_visits;
   const std::size_t slot = page & cache_mask_;
@@ -172,7 +174,7 @@ Status NdxIndex::Descend(std::string_view key, Path& path) {
   for (;;) {
     if (path.depth >= kMaxDepth) return status::kCorrupt;
     const unsigned char* p = nullptr;
-    Status s = GetPage(page, p);
+    Status s = GetPage(page, p, true);
     if (s != status::kOk) return s;
     const int n = Get16(p);
     const bool interior = Get32(p + 4) != 0;
@@ -219,7 +221,7 @@ Status NdxIndex::Advance(Path& path, bool skip_current, bool& end) {
     next.depth = d + 1;
     for (;;) {
       if (next.depth >= kMaxDepth) return status::kCorrupt;
-      s = GetPage(page, p);
+      s = GetPage(page, p, true);
       if (s != status::kOk) return s;
       next.page[next.depth] = page;
       next.slot[next.depth] = 0;
@@ -287,7 +289,7 @@ Status NdxIndex::WritePage(const Node& node) {
 Status NdxIndex::WriteHeader() {
   unsigned char h[12];
   Put32(h, root_);
-  Put32(h + 4, std::max(total_, next_alloc_));
+  Put32(h + 4, next_alloc_);
   Put32(h + 8, counter_ + 1);
   Status s = file_->WriteAt(0, h, sizeof h);
   if (s != status::kOk) {
@@ -357,24 +359,37 @@ Status NdxIndex::Add(std::string_view key, std::uint32_t record) {
   Path path;
   Status s = Descend(key, path);
   if (s != status::kOk) return s;
-  bool end = false;
-  s = Advance(path, false, end);
-  // The new entry goes before the first entry above (key, record).
+  // The new entry goes before the first entry above (key, record). It stays in the leaf the
+  // descent chose, where the separators above allow it, and moves on to a later leaf only over
+  // equal keys of lower record numbers: so every separator stays between the keys of its two
+  // sides, and a search never needs to look back.
   for (;;) {
-    if (s != status::kOk) return s;
-    if (end) break;
     const unsigned char* p = nullptr;
     s = GetPage(path.page[path.depth - 1], p);
     if (s != status::kOk) return s;
-    const unsigned char* e = p + 4 + path.slot[path.depth - 1] * group_;
+    const int n = Get16(p);
+    const int slot = path.slot[path.depth - 1];
+    Path next = path;
+    if (slot >= n) {
+      bool end = false;
+      s = Advance(next, false, end);
+      if (s != status::kOk) return s;
+      if (end) break;
+      s = GetPage(next.page[next.depth - 1], p);
+      if (s != status::kOk) return s;
+    }
+    const unsigned char* e = p + 4 + next.slot[next.depth - 1] * group_;
     const int c = std::memcmp(e + 8, key.data(), key_length_);
     if (c > 0) break;
     if (c == 0) {
       const std::uint32_t r = Get32(e + 4);
       if (unique_ || r == record) return status::kDuplicateEntry;
       if (r > record) break;
+    } else if (slot >= n) {
+      return status::kCorrupt;  // a key below the separator that led here
     }
-    s = Advance(path, true, end);
+    path = next;
+    ++path.slot[path.depth - 1];
   }
   const std::size_t kl = static_cast<std::size_t>(key_length_);
   int level = path.depth - 1;

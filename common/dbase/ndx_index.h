@@ -88,8 +88,8 @@ class NdxIndex {
   class Op;
   explicit NdxIndex(std::unique_ptr<File> file, std::size_t cache_pages);
   Status ReadHeader(bool first, bool exclusive);
-  Status GetPage(std::uint32_t page, const unsigned char*& data);
-  Status CheckPageNumber(std::uint32_t page);
+  Status GetPage(std::uint32_t page, const unsigned char*& data, bool entering = false);
+  Status CheckPageNumber(std::uint32_t page, bool entering);
   Status Descend(std::string_view key, Path& path);
   Status Advance(Path& path, bool skip_current, bool& end);
   Status ParseNode(std::uint32_t page, Node& node);

@@ -1,0 +1,231 @@
+// Index figures: time per operation, pages looked at and pages read per lookup, tree depth, and
+// resident memory before and after. Files live in a scratch directory under /tmp; every operation
+// takes the file lock as the programs do.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dbase/dbf_table.h"
+#include "dbase/file.h"
+#include "dbase/maintenance.h"
+#include "dbase/ndx_index.h"
+
+namespace {
+
+using namespace hv::dbase;
+
+std::string Dir() {
+  static std::string dir = [] {
+    char t[] = "/tmp/hv-ndx-bench-XXXXXX";
+    return std::string(::mkdtemp(t));
+  }();
+  return dir;
+}
+
+double RssMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+double PeakMiB() {
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss / 1024.0;
+}
+
+// N distinct random 9-character keys, the same for every benchmark of one size.
+const std::vector<std::string>& Keys(std::size_t n) {
+  static std::map<std::size_t, std::vector<std::string>> cache;
+  auto& v = cache[n];
+  if (v.empty()) {
+    std::mt19937_64 rng(n);
+    v.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      char k[16];
+      std::snprintf(k, sizeof k, "%02u-%06u", static_cast<unsigned>(rng() % 100),
+                    static_cast<unsigned>(i));
+      v.emplace_back(k);
+    }
+    std::shuffle(v.begin(), v.end(), rng);
+  }
+  return v;
+}
+
+std::unique_ptr<NdxIndex> OpenIndex(const std::string& path, bool fresh) {
+  std::unique_ptr<File> f;
+  if (fresh) {
+    OpenPosixFile(path, true, true, f);
+    NdxIndex::Create(*f, "PARTNO", 9, false);
+  }
+  OpenPosixFile(path, true, false, f);
+  std::unique_ptr<NdxIndex> ix;
+  if (NdxIndex::Open(std::move(f), ix) != status::kOk) std::abort();
+  return ix;
+}
+
+// An index of N keys built bottom-up, kept for the lookup benchmarks.
+std::string BuiltIndex(std::size_t n) {
+  const std::string path = Dir() + "/built" + std::to_string(n) + ".ndx";
+  if (!std::filesystem::exists(path)) {
+    auto ix = OpenIndex(path, true);
+    std::string keys;
+    std::vector<std::uint32_t> recs;
+    for (std::size_t i = 0; i < n; ++i) {
+      keys += Keys(n)[i];
+      recs.push_back(static_cast<std::uint32_t>(i + 1));
+    }
+    if (ix->Rebuild(keys, recs) != status::kOk) std::abort();
+  }
+  return path;
+}
+
+void Report(benchmark::State& state, NdxIndex& ix, std::uint64_t ops, double rss_before) {
+  int depth = 0;
+  ix.Depth(depth);
+  state.counters["depth"] = depth;
+  state.counters["pages_looked_at_per_op"] = double(ix.stats().page_visits) / double(ops);
+  state.counters["pages_read_per_op"] = double(ix.stats().page_reads) / double(ops);
+  state.counters["rss_growth_MiB"] = RssMiB() - rss_before;
+  state.counters["peak_rss_MiB"] = PeakMiB();
+  state.counters["file_MiB"] = ix.page_count() * 512.0 / (1 << 20);
+}
+
+void BM_AddKeyOneByOne(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const auto& keys = Keys(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto ix = OpenIndex(Dir() + "/add.ndx", true);
+    const double rss = RssMiB();
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < n; ++i)
+      if (ix->Add(keys[i], static_cast<std::uint32_t>(i + 1)) != status::kOk) std::abort();
+    state.PauseTiming();
+    Report(state, *ix, n, rss);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
+void Lookups(benchmark::State& state, std::size_t prefix) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  auto ix = OpenIndex(BuiltIndex(n), false);
+  const auto& keys = Keys(n);
+  NdxEntry e;
+  for (std::size_t i = 0; i < std::min<std::size_t>(n, 200000); ++i) ix->Find(keys[i], e);  // warm
+  ix->ResetStats();
+  const double rss = RssMiB();
+  std::size_t i = 0;
+  std::uint64_t ops = 0;
+  for (auto _ : state) {
+    const std::string& k = keys[(i++ * 7919) % n];
+    Status s = ix->Find(std::string_view(k).substr(0, prefix), e);
+    if (s != status::kOk) std::abort();
+    benchmark::DoNotOptimize(e);
+    ++ops;
+  }
+  Report(state, *ix, ops, rss);
+}
+void BM_FindKeyExact(benchmark::State& state) { Lookups(state, 9); }
+void BM_FindKeyPrefix(benchmark::State& state) { Lookups(state, 5); }
+
+void BM_ScanMode1(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  auto ix = OpenIndex(BuiltIndex(n), false);
+  NdxEntry e;
+  std::uint64_t ops = 0;
+  const double rss = RssMiB();
+  for (auto _ : state) {
+    if (ops % n == 0) {
+      if (ix->Find("", e) != status::kOk) std::abort();
+    } else if (ix->Next(e, e) != status::kOk) {
+      std::abort();
+    }
+    ++ops;
+  }
+  Report(state, *ix, ops, rss);
+}
+
+void BM_DeleteKey(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const auto& keys = Keys(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(BuiltIndex(n), Dir() + "/del.ndx",
+                               std::filesystem::copy_options::overwrite_existing);
+    auto ix = OpenIndex(Dir() + "/del.ndx", false);
+    const double rss = RssMiB();
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < n; ++i)  // every key, in another random order
+      if (ix->Delete(keys[(i * 7919) % n], static_cast<std::uint32_t>((i * 7919) % n + 1)) !=
+          status::kOk)
+        std::abort();
+    state.PauseTiming();
+    Report(state, *ix, n, rss);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
+void BM_Reindex(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const std::string table = Dir() + "/t" + std::to_string(n) + ".dbf";
+  {
+    std::unique_ptr<File> f;
+    OpenPosixFile(table, true, true, f);
+    DbfTable::Create(*f, {{"PARTNO", 'C', 9}, {"NAME", 'C', 20}}, {2026, 1, 1});
+    std::string body;
+    for (std::size_t i = 0; i < n; ++i) body += " " + Keys(n)[i] + std::string(20, 'x');
+    body += '\x1A';
+    std::uint64_t size = 0;
+    f->Size(size);
+    f->WriteAt(size - 1, body.data(), body.size());
+    unsigned char c[4];
+    Put32(c, static_cast<std::uint32_t>(n));
+    f->WriteAt(4, c, 4);
+  }
+  std::unique_ptr<File> f;
+  OpenPosixFile(table, false, false, f);
+  std::unique_ptr<DbfTable> t;
+  if (DbfTable::Open(std::move(f), t) != status::kOk) std::abort();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto ix = OpenIndex(Dir() + "/re.ndx", true);
+    const double rss = RssMiB();
+    state.ResumeTiming();
+    std::uint32_t entries = 0;
+    if (ReindexTable(*t, *ix, entries) != status::kOk || entries != n) std::abort();
+    state.PauseTiming();
+    Report(state, *ix, 1, rss);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
+BENCHMARK(BM_AddKeyOneByOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindKeyExact)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_FindKeyPrefix)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_ScanMode1)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_DeleteKey)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reindex)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::filesystem::remove_all(Dir());
+  return 0;
+}

@@ -1,0 +1,105 @@
+// The camshaft record of CAM.DBF and the small routines CAMREG's screens share: the yes/no answer,
+// the key form of a maker's part number, the item-list answer ("1 4,9", "3-7"), the number forms of
+// the record's text fields, and the stored forms of the two kinds of recommended-parts list in
+// CAM.DBT. Pure functions; no screen, no file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace camreg {
+
+// --- The camshaft record ---
+inline constexpr int kFieldCount = 20;
+inline constexpr int kRecordLength = 495;   // deletion flag + 494 bytes of fields
+inline constexpr int kPartNumberWidth = 9;  // field 1, the HG.NDX key
+inline constexpr int kFamilyWidth = 4;      // field 10, the FAM.NDX key
+inline constexpr int kHgListField = 13;
+inline constexpr int kOtherListField = 14;
+
+// Widths and record-screen labels of fields 1 to 20 (index 0 unused).
+extern const std::array<int, kFieldCount + 1> kFieldWidth;
+extern const std::array<std::string_view, kFieldCount + 1> kFieldLabel;
+// dBASE field names of CAM.DBF as CAMREG creates it (CAMREG itself addresses fields by number).
+extern const std::array<std::string_view, kFieldCount + 1> kFieldName;
+
+// --- Text helpers ---
+std::string TrimLeft(std::string_view text);
+std::string TrimRight(std::string_view text);
+std::string Trim(std::string_view text);
+bool IsBlank(std::string_view text);
+// The text blank-filled or cut to exactly `width` characters.
+std::string Fit(std::string_view text, std::size_t width);
+// Control characters (below 32) shown as blanks, so that a stored text never moves the cursor.
+std::string Printable(std::string_view text);
+
+// --- Number forms ---
+// The integer's decimal text with a leading blank when not negative ("-" when negative), blanks
+// added on the left, and only the last `width` characters kept: 5 -> "  5", 1000 -> "000".
+std::string NumberField(int value, std::size_t width);
+// A list number for fields 13 and 14: "         7" for list 7. No list (0, or a number below it) is
+// stored as blanks, which dBASE tools read as an empty memo, never as a pointer to block 0.
+std::string ListNumberField(int value);
+// Field 10: "R" for a roller follower or " " for a flat one, then the family number right-aligned
+// in 3 characters without its sign blank (roller, 45 -> "R 45").
+std::string FamilyField(bool roller, int family);
+
+// --- Shared routines ---
+// The first character after leading blanks, upper case; "" when nothing was typed.
+std::string YesNoAnswer(std::string_view typed);
+// The 9-character HG.NDX key of a typed part number: "355648" -> "35-5648  ", "35564" ->
+// "35- 564  ". Always exactly 9 characters (blank-filled); callers ask again for an empty answer.
+std::string NormalizePartNumber(std::string_view typed);
+
+// The item list: 16-bit entries 0 to 60; entry 0 holds 1 before each parse; results in 1..count.
+struct ItemList {
+  static constexpr int kLast = 60;
+  std::array<std::int16_t, kLast + 1> entry{};
+  int count = 0;
+};
+// "1 4,9" -> 1, 4, 9; "3-7" -> 3..7; "7-3" -> 7..3; "3-" -> 3. Numbers that would go past entry 60
+// are dropped; a number above 32767 counts as 32767.
+int ParseItemList(std::string_view typed, ItemList& list);
+
+// --- Maker's (HG) parts lists: 75-character title, 36-character part entries (description 21, part
+// number and note mark 15), 75-character note lines ---
+inline constexpr std::size_t kTitleWidth = 75;
+inline constexpr std::size_t kDescriptionWidth = 21;
+inline constexpr std::size_t kPartWidth = 15;
+inline constexpr std::size_t kNoteWidth = 75;
+inline constexpr int kLastPartEntry = 60;  // P[2..59]: at most 29 parts
+inline constexpr int kMaxParts = 29;
+inline constexpr int kMaxNotes = 25;  // N[1..25]
+extern const std::array<std::string_view, 5> kStandardNotes;
+
+// The working form of a maker's list.
+struct HgListForm {
+  std::string title;                                // T
+  std::array<std::string, kLastPartEntry + 1> p{};  // P[2..y]: even description, odd part number
+  int y = 1;                                        // index of the last part entry
+  std::array<std::string, kMaxNotes + 1> n{};       // N[1..x], each 75 or a multiple of 75 long
+  int x = 0;
+  bool truncated = false;  // the text held more parts or notes than the form
+  int parts() const { return (y - 1) / 2; }
+  int NoteLines() const;  // note lines held, counting the extra lines of an extended note
+};
+// Splits a stored list by the reading rule: after the title, 21-character pieces are descriptions
+// until one contains "NOTE" (any case); that piece and the rest are 75-character note lines.
+HgListForm ReadHgList(std::string_view text);
+// The stored text of a form: title, the parts whose description is not blank, the notes that are
+// not blank.
+std::string BuildHgList(const HgListForm& form);
+
+// --- Other-equipment lists: lines each followed by character 13, the first the title ---
+inline constexpr int kMaxOtherLines = 21;
+// The lines up to the first empty one (or the end), at most `max_lines`.
+std::vector<std::string> SplitOtherList(std::string_view text, int max_lines = kMaxOtherLines);
+// Lines 1..: every line that is not blank, followed by character 13.
+std::string BuildOtherList(const std::vector<std::string>& lines);
+// Lines a text holds when split at character 13 (a last line without it counts too).
+int CountLines(std::string_view text);
+
+}  // namespace camreg

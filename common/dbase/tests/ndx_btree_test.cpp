@@ -1,0 +1,192 @@
+// The B-tree against an ordered in-memory model: random mixes of inserts, deletes, duplicates and
+// prefix searches, at sizes that force several levels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "dbase/file.h"
+#include "dbase/ndx_index.h"
+
+namespace hv::dbase {
+namespace {
+
+using Model = std::set<std::pair<std::string, std::uint32_t>>;
+
+struct Case {
+  const char* name;
+  int key_length;
+  int alphabet;      // distinct characters per key position: small means many duplicates
+  int operations;
+  int insert_share;  // percent of operations that insert
+  std::size_t cache_pages;
+  unsigned seed;
+};
+
+class NdxModelTest : public ::testing::TestWithParam<Case> {};
+
+std::string RandomKey(std::mt19937& rng, int length, int alphabet) {
+  std::string k(static_cast<std::size_t>(length), ' ');
+  // Only the first few positions vary, so small alphabets give long runs of equal keys.
+  const int varying = std::min(length, 4);
+  for (int i = 0; i < varying; ++i)
+    k[i] = static_cast<char>('A' + std::uniform_int_distribution<int>(0, alphabet - 1)(rng));
+  return k;
+}
+
+void ExpectSameAsModel(NdxIndex& ix, const Model& model) {
+  std::vector<std::string> faults;
+  std::vector<std::pair<std::string, std::uint32_t>> seen;
+  ASSERT_EQ(ix.Walk([&](const NdxEntry& e) { seen.emplace_back(e.key, e.record); }, faults),
+            status::kOk);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  ASSERT_EQ(seen.size(), model.size());
+  EXPECT_TRUE(std::equal(seen.begin(), seen.end(), model.begin()));
+  // Mode 0 + mode 1 scan gives the same sequence.
+  NdxEntry e;
+  std::size_t n = 0;
+  Status s = ix.Find("", e);
+  auto it = model.begin();
+  while (s == status::kOk) {
+    ASSERT_NE(it, model.end());
+    EXPECT_EQ(e.key, it->first);
+    EXPECT_EQ(e.record, it->second);
+    ++it;
+    ++n;
+    s = ix.Next(e, e);
+  }
+  EXPECT_EQ(s, model.empty() ? status::kKeyNotFound : status::kNoMoreKeys);
+  EXPECT_EQ(n, model.size());
+  // Balance: depth within what a half-full B-tree of this size allows.
+  int depth = 0;
+  ASSERT_EQ(ix.Depth(depth), status::kOk);
+  const double half = ix.keys_per_page() / 2.0;
+  const double bound = 1 + std::ceil(std::log(std::max<double>(2, model.size())) / std::log(half));
+  EXPECT_LE(depth, bound) << "entries " << model.size();
+}
+
+TEST_P(NdxModelTest, RandomOperationsMatchTheModel) {
+  const Case c = GetParam();
+  auto* mem = new MemFile();
+  std::unique_ptr<File> file(mem);
+  ASSERT_EQ(NdxIndex::Create(*mem, "KEY", c.key_length, false), status::kOk);
+  std::unique_ptr<NdxIndex> ix;
+  ASSERT_EQ(NdxIndex::Open(std::move(file), ix, c.cache_pages), status::kOk);
+  std::mt19937 rng(c.seed);
+  Model model;
+  std::uint32_t next_record = 1;
+  const int check_every = std::getenv("NDX_CHECK_ALL") ? 1 : std::max(1, c.operations / 8);
+  for (int op = 1; op <= c.operations; ++op) {
+    const int roll = std::uniform_int_distribution<int>(0, 99)(rng);
+    if (roll < c.insert_share || model.empty()) {
+      std::string k = RandomKey(rng, c.key_length, c.alphabet);
+      // Record numbers mostly rise, sometimes fall, so duplicates arrive out of record order.
+      std::uint32_t r = roll % 7 == 0 ? std::uniform_int_distribution<std::uint32_t>(1, next_record)(rng)
+                                      : next_record++;
+      const bool fresh = !model.count({k, r});
+      ASSERT_EQ(ix->Add(k, r), fresh ? status::kOk : status::kDuplicateEntry);
+      model.insert({k, r});
+    } else if (roll < c.insert_share + 8) {
+      // Delete an entry that is not there.
+      std::string k = RandomKey(rng, c.key_length, c.alphabet);
+      if (!model.count({k, 0})) {
+        EXPECT_EQ(ix->Delete(k, 0), status::kKeyMissing);
+      }
+    } else if (roll < 92) {
+      auto it = model.begin();
+      std::advance(it, std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(rng));
+      ASSERT_EQ(ix->Delete(it->first, it->second), status::kOk) << "op " << op;
+      model.erase(it);
+    } else {
+      // Prefix search of 0 to key-length characters.
+      std::string k = RandomKey(rng, c.key_length, c.alphabet);
+      k.resize(std::uniform_int_distribution<std::size_t>(0, k.size())(rng));
+      auto lb = model.lower_bound({k, 0});
+      NdxEntry e{"unchanged", 7};
+      Status s = ix->Find(k, e);
+      if (lb != model.end() && lb->first.compare(0, k.size(), k) == 0) {
+        ASSERT_EQ(s, status::kOk);
+        EXPECT_EQ(e.key, lb->first);
+        EXPECT_EQ(e.record, lb->second);
+      } else {
+        EXPECT_EQ(s, status::kKeyNotFound);
+        EXPECT_EQ(e.key, "unchanged");
+      }
+    }
+    if (op % check_every == 0) {
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAsModel(*ix, model));
+    }
+  }
+  // Empty it completely: the tree shrinks back to a single leaf.
+  for (auto& [k, r] : model) ASSERT_EQ(ix->Delete(k, r), status::kOk);
+  model.clear();
+  ASSERT_NO_FATAL_FAILURE(ExpectSameAsModel(*ix, model));
+  int depth = 0;
+  ASSERT_EQ(ix->Depth(depth), status::kOk);
+  EXPECT_EQ(depth, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, NdxModelTest,
+    ::testing::Values(
+        // name, key length, alphabet, operations, insert %, cache pages, seed
+        Case{"Key9Unique", 9, 26, 20000, 70, 4096, 1},
+        Case{"Key9TinyCache", 9, 26, 8000, 65, 2, 2},
+        Case{"Key4ManyDuplicates", 4, 3, 12000, 70, 4096, 3},
+        Case{"Key100FourPerPage", 100, 5, 4000, 70, 64, 4},
+        Case{"Key17ChurnHalfDeletes", 17, 6, 20000, 50, 4096, 5},
+        Case{"Key1", 1, 26, 3000, 70, 16, 6}),
+    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(NdxRebuild, BuildsBalancedTreeReadableInOrder) {
+  for (std::size_t count : {0u, 1u, 25u, 26u, 650u, 651u, 17000u}) {
+    MemFile* raw = new MemFile();
+    std::unique_ptr<File> f(raw);
+    ASSERT_EQ(NdxIndex::Create(*raw, "PARTNO", 9, false), status::kOk);
+    std::unique_ptr<NdxIndex> ix;
+    ASSERT_EQ(NdxIndex::Open(std::move(f), ix), status::kOk);
+    std::string keys;
+    std::vector<std::uint32_t> recs;
+    Model model;
+    std::mt19937 rng(static_cast<unsigned>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string k = RandomKey(rng, 9, 10);
+      keys += k;
+      recs.push_back(static_cast<std::uint32_t>(i + 1));
+      model.insert({k, static_cast<std::uint32_t>(i + 1)});
+    }
+    ASSERT_EQ(ix->Rebuild(keys, recs), status::kOk);
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsModel(*ix, model)) << count;
+    // And the rebuilt tree takes further changes.
+    ASSERT_EQ(ix->Add("ZZZZZZZZZ", 999999), status::kOk);
+    model.insert({"ZZZZZZZZZ", 999999});
+    if (!model.empty()) {
+      ASSERT_EQ(ix->Delete(model.begin()->first, model.begin()->second), status::kOk);
+      model.erase(model.begin());
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsModel(*ix, model)) << count;
+  }
+}
+
+TEST(NdxIndex, UniqueIndexRefusesASecondRecordWithTheSameKey) {
+  MemFile* raw = new MemFile();
+  std::unique_ptr<File> f(raw);
+  ASSERT_EQ(NdxIndex::Create(*raw, "CODE", 3, true), status::kOk);
+  std::unique_ptr<NdxIndex> ix;
+  ASSERT_EQ(NdxIndex::Open(std::move(f), ix), status::kOk);
+  EXPECT_EQ(ix->Add("ABC", 1), status::kOk);
+  EXPECT_EQ(ix->Add("ABC", 2), status::kDuplicateEntry);
+  EXPECT_EQ(ix->Add("AB", 2), status::kKeyLength);
+  EXPECT_EQ(ix->Add("ABD", 0), status::kNoRecord);
+  EXPECT_EQ(ix->Delete("ABC", 2), status::kKeyMissing);
+  EXPECT_EQ(ix->Delete("ABC", 1), status::kOk);
+}
+
+}  // namespace
+}  // namespace hv::dbase

@@ -1,0 +1,251 @@
+// DbfAccess over real files: tables, memo files and indexes, their statuses, and what the files
+// look like after each call.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "dbase/dbf_access.h"
+#include "dbase/dbf_table.h"
+#include "dbase/file.h"
+#include "dbase/memo_file.h"
+#include "dbase/ndx_index.h"
+#include "test_util.h"
+
+namespace hv::dbase {
+namespace {
+
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+void MakeTable(const std::string& path, const std::vector<DbfField>& fields) {
+  std::unique_ptr<File> f;
+  ASSERT_EQ(OpenPosixFile(path, true, true, f), status::kOk);
+  ASSERT_EQ(DbfTable::Create(*f, fields, {2026, 3, 4}), status::kOk);
+}
+void MakeMemo(const std::string& path) {
+  std::unique_ptr<File> f;
+  ASSERT_EQ(OpenPosixFile(path, true, true, f), status::kOk);
+  ASSERT_EQ(MemoFile::Create(*f), status::kOk);
+}
+void MakeIndex(const std::string& path, int key_length) {
+  std::unique_ptr<File> f;
+  ASSERT_EQ(OpenPosixFile(path, true, true, f), status::kOk);
+  ASSERT_EQ(NdxIndex::Create(*f, "PARTNO", key_length, false), status::kOk);
+}
+std::uint32_t Le32(const std::string& b, std::size_t at) {
+  return Get32(reinterpret_cast<const unsigned char*>(b.data() + at));
+}
+
+class Access : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeTable("CAM.DBF", {{"PARTNO", 'C', 9}, {"FAMILY", 'C', 4}, {"PARTS", 'M', 10}});
+    MakeMemo("CAM.DBT");
+    MakeIndex("HG.NDX", 9);
+    ASSERT_EQ(db_.OpenTable("CAM.DBF", 0, table_), status::kOk);
+    ASSERT_EQ(db_.OpenIndex("HG.NDX", 0, index_), status::kOk);
+    ASSERT_EQ(db_.OpenMemo("CAM.DBT", 0, memo_), status::kOk);
+  }
+  std::string Record(const std::string& part, const std::string& family) {
+    std::string rec(24, ' ');
+    EXPECT_EQ(db_.PutField(table_, 1, part, rec), status::kOk);
+    EXPECT_EQ(db_.PutField(table_, 2, family, rec), status::kOk);
+    return rec;
+  }
+  ScratchDir dir_;
+  DbfAccess db_;
+  int table_ = 0, index_ = 0, memo_ = 0;
+};
+
+TEST_F(Access, AppendWritesRecordEndMarkAndCountAtOnce) {
+  std::uint32_t n = 0;
+  ASSERT_EQ(db_.WriteRecord(table_, n, Record("35-5648  ", "R 45")), status::kOk);
+  EXPECT_EQ(n, 1u);
+  n = 0;
+  ASSERT_EQ(db_.WriteRecord(table_, n, Record("12-3456  ", "  45")), status::kOk);
+  EXPECT_EQ(n, 2u);
+  // Still open: the header already holds the count.
+  const std::string b = ReadBytes("CAM.DBF");
+  EXPECT_EQ(b[0], '\x83');
+  EXPECT_EQ(Le32(b, 4), 2u);
+  EXPECT_EQ(b[29], '\x01');  // code page 437
+  const std::size_t header = 32 + 3 * 32 + 1;
+  EXPECT_EQ(b.size(), header + 2 * 24 + 1);
+  EXPECT_EQ(b.back(), '\x1A');
+  EXPECT_EQ(b.substr(header, 24), Record("35-5648  ", "R 45"));
+  // Rewrite in place.
+  std::string rec;
+  ASSERT_EQ(db_.ReadRecord(table_, 1, rec), status::kOk);
+  rec[0] = '*';
+  n = 1;
+  ASSERT_EQ(db_.WriteRecord(table_, n, rec), status::kOk);
+  EXPECT_EQ(ReadBytes("CAM.DBF").substr(header, 1), "*");
+  std::uint32_t count = 0;
+  ASSERT_EQ(db_.RecordCount(table_, count), status::kOk);
+  EXPECT_EQ(count, 2u);
+}
+
+TEST_F(Access, FailingCallsGiveTheirStatusAndLeaveOutputsAlone) {
+  std::uint32_t n = 0;
+  ASSERT_EQ(db_.WriteRecord(table_, n, Record("35-5648  ", "R 45")), status::kOk);
+  std::string out = "unchanged";
+  std::uint32_t rn = 77;
+  int h = 99;
+  struct Case {
+    const char* what;
+    Status got, want;
+  };
+  std::string rec(24, ' ');
+  const Case cases[] = {
+      {"record 0", db_.ReadRecord(table_, 0, out), status::kNoRecord},
+      {"record past end", db_.ReadRecord(table_, 2, out), status::kNoRecord},
+      {"short record", db_.WriteRecord(table_, rn, "x"), status::kRecordLength},
+      {"rewrite past end", db_.WriteRecord(table_, rn, std::string(24, ' ')), status::kNoRecord},
+      {"bad flag", db_.WriteRecord(table_, rn, std::string(24, 'x')), status::kBadDeleteFlag},
+      {"field width", db_.PutField(table_, 1, "12345678", rec), status::kFieldWidth},
+      {"field 0", db_.GetField(table_, 0, rec, out), status::kBadField},
+      {"field past last", db_.GetField(table_, 4, rec, out), status::kBadField},
+      {"record text length", db_.GetField(table_, 1, "short", out), status::kRecordLength},
+      {"index handle as table", db_.ReadRecord(index_, 1, out), status::kBadHandle},
+      {"closed handle", db_.CloseTable(50), status::kBadHandle},
+      {"path separator", db_.OpenTable("../CAM.DBF", 0, h), status::kBadName},
+      {"backslash", db_.OpenTable("A\\CAM.DBF", 0, h), status::kBadName},
+      {"empty name", db_.OpenIndex("", 0, h), status::kBadName},
+      {"mode 1", db_.OpenTable("CAM.DBF", 1, h), status::kBadMode},
+      {"missing file", db_.OpenMemo("NONE.DBT", 0, h), status::kNotFound},
+      {"not a table", db_.OpenTable("HG.NDX", 0, h), status::kUnsupported},
+      {"find mode 2", db_.FindKey(index_, out, 2, rn), status::kBadFindMode},
+      {"mode 1 first", db_.FindKey(index_, out, 1, rn), status::kNoPosition},
+      {"no key", db_.FindKey(index_, out, 0, rn), status::kKeyNotFound},
+      {"key too short", db_.AddKey(index_, "35-5648", 1), status::kKeyLength},
+      {"record 0 key", db_.AddKey(index_, "35-5648  ", 0), status::kNoRecord},
+      {"delete missing", db_.DeleteKey(index_, "35-5648  ", 1), status::kKeyMissing},
+      {"list not a number", db_.ReadMemo(memo_, "  12x", out), status::kBadListNumber},
+      {"blank list", db_.ReadMemo(memo_, "          ", out), status::kBadListNumber},
+      {"memo block 0", db_.ReadMemo(memo_, "         0", out), status::kNoRecord},
+      {"memo past end", db_.ReadMemo(memo_, "         1", out), status::kNoRecord},
+      {"memo end mark", db_.WriteMemo(memo_, "a\x1A" "b", out), status::kBadMemoText},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  EXPECT_EQ(out, "unchanged");
+  EXPECT_EQ(rn, 77u);
+  EXPECT_EQ(h, 99);
+  EXPECT_EQ(rec, std::string(24, ' '));
+  EXPECT_FALSE(std::filesystem::exists("NONE.DBT"));  // mode 0 never creates
+  EXPECT_EQ(StatusText(status::kKeyMissing), "no entry with that key and record number");
+}
+
+TEST_F(Access, FindKeyWalksDuplicatesInRecordOrderAndPrefixes) {
+  for (auto [key, rec] : {std::pair{"35-5648  ", 4u}, {"35-5648  ", 2u}, {"35-5649  ", 1u},
+                          {"12-0001  ", 3u}, {"35-5648  ", 9u}})
+    ASSERT_EQ(db_.AddKey(index_, key, rec), status::kOk);
+  EXPECT_EQ(db_.AddKey(index_, "35-5648  ", 2), status::kDuplicateEntry);
+  std::string key = "35";
+  std::uint32_t r = 0;
+  ASSERT_EQ(db_.FindKey(index_, key, 0, r), status::kOk);
+  EXPECT_EQ(key, "35-5648  ");
+  EXPECT_EQ(r, 2u);
+  std::vector<std::uint32_t> order;
+  while (db_.FindKey(index_, key, 1, r) == status::kOk) order.push_back(r);
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{4, 9, 1}));
+  EXPECT_EQ(db_.FindKey(index_, key, 1, r), status::kNoMoreKeys);
+  EXPECT_EQ(key, "35-5649  ");
+  // Deleting the current entry: mode 1 goes on from where it was.
+  key = "35-5648";
+  ASSERT_EQ(db_.FindKey(index_, key, 0, r), status::kOk);
+  ASSERT_EQ(db_.DeleteKey(index_, "35-5648  ", 2), status::kOk);
+  ASSERT_EQ(db_.FindKey(index_, key, 1, r), status::kOk);
+  EXPECT_EQ(r, 4u);
+  key = "35-5648  X";  // longer than the key
+  EXPECT_EQ(db_.FindKey(index_, key, 0, r), status::kKeyNotFound);
+  key = "";
+  ASSERT_EQ(db_.FindKey(index_, key, 0, r), status::kOk);
+  EXPECT_EQ(r, 3u);
+}
+
+TEST_F(Access, MemosAppendAfterTheFileEndEvenWithAStaleHeader) {
+  std::string list, text;
+  ASSERT_EQ(db_.WriteMemo(memo_, "first list", list), status::kOk);
+  EXPECT_EQ(list, "         1");
+  ASSERT_EQ(db_.WriteMemo(memo_, std::string(600, 'x'), list), status::kOk);
+  EXPECT_EQ(list, "         2");  // 600 + 2 end marks: two blocks
+  ASSERT_EQ(db_.ReadMemo(memo_, " 2 ", text), status::kOk);
+  EXPECT_EQ(text, std::string(600, 'x'));
+  ASSERT_EQ(db_.CloseMemo(memo_), status::kOk);
+  std::string b = ReadBytes("CAM.DBT");
+  ASSERT_EQ(b.size(), 4u * 512);
+  EXPECT_EQ(Le32(b, 0), 4u);
+  EXPECT_EQ(b.substr(512, 12), "first list\x1A\x1A");
+  b[0] = 1;  // a writer that died before its header write
+  WriteBytes("CAM.DBT", b);
+  ASSERT_EQ(db_.OpenMemo("CAM.DBT", 0, memo_), status::kOk);
+  ASSERT_EQ(db_.WriteMemo(memo_, "third", list), status::kOk);
+  EXPECT_EQ(list, "         4");
+  ASSERT_EQ(db_.ReadMemo(memo_, "1", text), status::kOk);
+  EXPECT_EQ(text, "first list");
+}
+
+TEST(AccessDataDirs, SampleTablesInTheDataDirectoryAreReadOnly) {
+  ScratchDir dir;
+  std::filesystem::create_directory("share");
+  MakeTable("share/BORSTR.DBF", {{"KEY", 'C', 2}, {"SIZE", 'C', 15}});
+  DbfAccess db({dir.path() + "/share"});
+  int t = 0;
+  ASSERT_EQ(db.OpenTable("BORSTR.DBF", 0, t), status::kOk);
+  std::uint32_t n = 0;
+  EXPECT_EQ(db.WriteRecord(t, n, std::string(18, ' ')), status::kReadOnly);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(Le32(ReadBytes("share/BORSTR.DBF"), 4), 0u);
+  EXPECT_EQ(db.OpenTable("share/BORSTR.DBF", 0, t), status::kBadName);
+}
+
+TEST(AccessLenient, VariantsOfOtherWritersAreRead) {
+  ScratchDir dir;
+  MakeTable("V.DBF", {{"NAME", 'C', 5}});
+  DbfAccess db;
+  int t = 0;
+  ASSERT_EQ(db.OpenTable("V.DBF", 0, t), status::kOk);
+  std::uint32_t n = 0;
+  for (const char* name : {" ALPHA", " BETA ", " GAMMA"}) {
+    n = 0;
+    ASSERT_EQ(db.WriteRecord(t, n, name), status::kOk);
+  }
+  ASSERT_EQ(db.CloseTable(t), status::kOk);
+  const std::string good = ReadBytes("V.DBF");
+  struct Variant {
+    const char* what;
+    std::string bytes;
+    std::uint32_t count;
+  };
+  std::string extra_byte = good;  // header of 32n + 34: one 0x00 after the terminator
+  extra_byte.insert(65, 1, '\0');
+  extra_byte[8] = 66;
+  std::string big_count = good;
+  big_count[4] = 9;
+  std::string no_end = good.substr(0, good.size() - 1);
+  std::string yy = good;
+  yy[1] = 26;  // year mod 100
+  std::string torn = good.substr(0, good.size() - 3);  // a half-written last record
+  const Variant variants[] = {{"extra byte after 0x0D", extra_byte, 3},
+                              {"count above the file", big_count, 3},
+                              {"no 0x1A", no_end, 3},
+                              {"two-digit year", yy, 3},
+                              {"torn last record", torn, 2}};
+  for (const Variant& v : variants) {
+    WriteBytes("W.DBF", v.bytes);
+    ASSERT_EQ(db.OpenTable("W.DBF", 0, t), status::kOk) << v.what;
+    std::uint32_t count = 0;
+    EXPECT_EQ(db.RecordCount(t, count), status::kOk);
+    EXPECT_EQ(count, v.count) << v.what;
+    std::string rec;
+    ASSERT_EQ(db.ReadRecord(t, 2, rec), status::kOk) << v.what;
+    EXPECT_EQ(rec, " BETA ") << v.what;
+    ASSERT_EQ(db.CloseTable(t), status::kOk);
+  }
+}
+
+}  // namespace
+}  // namespace hv::dbase

@@ -1,0 +1,70 @@
+#include "calc.h"
+
+#include <cctype>
+#include <cmath>
+
+namespace comprat {
+
+namespace {
+constexpr float kQuarterPi = 0.7854f;
+constexpr float kCcPerCubicInch = 16.386f;
+constexpr float kRatioLimitDivisor = 998.99f;
+}  // namespace
+
+RatioResult CompressionRatio(float bore, float stroke, float head_volume, float dome_volume,
+                             float deck_height, float gasket_thickness, float gasket_bore) {
+  RatioResult r;
+  const double b = bore;
+  r.bore_area = static_cast<float>(b * b * kQuarterPi);
+  r.swept_volume = static_cast<float>(static_cast<double>(r.bore_area) * stroke);
+  const double g = gasket_bore;
+  r.gasket_volume = static_cast<float>(static_cast<double>(gasket_thickness) * g * g * kQuarterPi);
+  r.clearance_volume = static_cast<float>(
+      head_volume / static_cast<double>(kCcPerCubicInch) +
+      static_cast<double>(r.bore_area) * deck_height +
+      (static_cast<double>(r.gasket_volume) - dome_volume / static_cast<double>(kCcPerCubicInch)));
+  const float floor_volume =
+      static_cast<float>(static_cast<double>(r.swept_volume) / kRatioLimitDivisor);
+  if (floor_volume > r.clearance_volume) r.clearance_volume = floor_volume;
+  // Without a positive swept volume the clearance volume is not lifted and may be 0 or negative:
+  // there is no ratio then.
+  if (!(r.swept_volume > 0) || !std::isfinite(r.swept_volume) ||
+      !std::isfinite(r.clearance_volume) || !(r.clearance_volume > 0)) {
+    r.ratio = 0;
+    r.defined = false;
+    return r;
+  }
+  r.ratio = static_cast<float>((static_cast<double>(r.swept_volume) + r.clearance_volume) /
+                               r.clearance_volume);
+  r.defined = std::isfinite(r.ratio);
+  if (!r.defined) r.ratio = 0;
+  return r;
+}
+
+std::string YesNoAnswer(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i == text.size()) return "";
+  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[i]))));
+}
+
+bool CylindersAccepted(std::int16_t cylinders) {
+  return cylinders == 4 || cylinders == 6 || cylinders == 8;
+}
+
+std::string SearchKey(int manufacturer, int cylinders) {
+  return std::to_string(manufacturer) + std::to_string(cylinders);
+}
+
+std::string PistonKey(std::string_view search_key, std::string_view engine_size) {
+  std::string key(search_key);
+  key += engine_size;
+  return key;
+}
+
+ChartPlace ChartLinePlace(int line) {
+  if (line <= kChartLeftLines) return {line + 4, 1};
+  return {line - 14, 41};
+}
+
+}  // namespace comprat

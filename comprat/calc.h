@@ -1,0 +1,52 @@
+// COMPRAT's calculations and the small texts its screens compute: the compression ratio of one
+// cylinder from its figures, the letter of a closing answer, the search keys of the bore and stroke
+// chart and of the piston table, and where a chart line goes on the screen. No screen here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace comprat {
+
+// Results of CompressionRatio, each stored as a single after its step.
+struct RatioResult {
+  float bore_area = 0;         // A, in2
+  float swept_volume = 0;      // V, in3
+  float gasket_volume = 0;     // VG, in3
+  float clearance_volume = 0;  // VC, in3
+  float ratio = 0;             // R
+  // False when the swept volume is 0 or less (bore or stroke 0, a negative stroke) or a figure is
+  // too large to give a finite result: then there is no ratio and `ratio` is 0.
+  bool defined = false;
+};
+
+// bore B, stroke S, head volume H (cc), dome volume P (cc; a dished piston is negative), deck
+// height D, gasket thickness T and gasket bore G (inches). A positive swept volume keeps the
+// clearance volume at V / 998.99 or more, so the ratio never exceeds 999.99.
+RatioResult CompressionRatio(float bore, float stroke, float head_volume, float dome_volume,
+                             float deck_height, float gasket_thickness, float gasket_bore);
+
+// The first character after leading blanks, in upper case; "" when nothing was typed.
+std::string YesNoAnswer(std::string_view text);
+
+// Cylinder counts the chart knows: 4, 6 or 8.
+bool CylindersAccepted(std::int16_t cylinders);
+
+// The chart's search key: manufacturer number and cylinders as digits, joined (4 and 6 give "46").
+std::string SearchKey(int manufacturer, int cylinders);
+
+// The piston key of an engine: the chart's search key followed by the engine size text.
+std::string PistonKey(std::string_view search_key, std::string_view engine_size);
+
+// Where chart line k (1 to 38) goes: lines 1 to 18 on rows 5 to 22 at column 1, lines 19 to 38 on
+// rows 5 to 24 at column 41 under a second header.
+struct ChartPlace {
+  int row = 0;
+  int column = 0;
+};
+inline constexpr int kChartMaxLines = 38;
+inline constexpr int kChartLeftLines = 18;
+ChartPlace ChartLinePlace(int line);
+
+}  // namespace comprat

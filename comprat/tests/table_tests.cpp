@@ -1,0 +1,129 @@
+// COMPRAT on tables it did not write itself: tables written by Perl's XBase module (another dBASE
+// III tool, with field names of its own) and indexed by dbtool, and the sample tables that the
+// build makes from the sources in data/.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "comprat.h"
+#include "fixtures.h"
+#include "testing/program_harness.h"
+
+namespace comprat {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::TempDir;
+using hv::testing::ProgramHarness;
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+bool PerlXBaseAvailable() { return Shell("perl -MXBase -e 1 >/dev/null 2>&1") == 0; }
+
+// Indexes a table of `dir` with this build's dbtool: an empty index for the expression, then
+// rebuilt from the table.
+void Index(const fs::path& dir, const std::string& index, const std::string& table,
+           const std::string& expression, int length) {
+  const std::string tool = Quoted(HV_DBTOOL);
+  const std::string cmd = "cd " + Quoted(dir) + " && " + tool + " create-index " + index +
+                          " --key '" + expression + "' --length " + std::to_string(length) +
+                          " && " + tool + " reindex " + table + " " + index + " && " + tool +
+                          " check " + table + " " + index;
+  ASSERT_EQ(Shell(cmd), 0) << cmd;
+}
+
+// Both tables written with XBase, field names unlike ours; records in no particular order.
+const char* const kPerlScript = R"PERL(
+use strict; use XBase;
+my $dir = shift;
+sub table {
+  my ($name, $names, $lengths, @rows) = @_;
+  my $t = XBase->create(name => "$dir/$name", field_names => $names,
+    field_types => [map { 'C' } @$names], field_lengths => $lengths,
+    field_decimals => [map { 0 } @$names]) or die XBase->errstr;
+  my $n = 0;
+  $t->set_record($n++, @$_) or die $t->errstr for @rows;
+  $t->close;
+  rename("$dir/$name.dbf", "$dir/$name.DBF") or die "rename: $!";
+}
+table('BORSTR', [qw(MFR NCYL ENGSIZE BOREIN STROKEIN CHAMBERS)], [1, 1, 15, 5, 5, 40],
+  ['5', '8', '351W CID', '4.000', '3.500', '60, 64'],
+  ['5', '8', '302 CID', '4.000', '3.000', '58, 64'],
+  ['3', '8', '350 CID', '4.000', '3.480', '64, 76']);
+my @p = ([qw(MFR NCYL ENGSIZE TRWNO SPNO)], [1, 1, 15, 10, 6]);
+for my $i (1..5) { push @{$p[0]}, "OS$i", "CC$i"; push @{$p[1]}, 4, 5; }
+push @{$p[0]}, qw(DECKHT GASKETT); push @{$p[1]}, 5, 5;
+table('PISTONS', @p,
+  ['5', '8', '302 CID', 'X-2', 'Y2', '.030', '-13.0', ('', '') x 4, '0.020', '0.041'],
+  ['5', '8', '302 CID', 'X-1', 'Y1', '.000', ' -6.5', '.030', ' -6.6', ('', '') x 3, '0.020', '0.041'],
+  ['5', '8', '351W CID', 'X-9', 'Y9', '.000', ' -5.5', ('', '') x 4, '0.025', '0.041']);
+)PERL";
+
+TEST(CompratTables, TablesWrittenByXBaseAndIndexedByDbtool) {
+  if (!PerlXBaseAvailable()) GTEST_SKIP() << "Perl's XBase module is not installed";
+  TempDir dir;
+  const fs::path script = dir.path() / "write.pl";
+  std::ofstream(script) << kPerlScript;
+  ASSERT_EQ(Shell("perl " + Quoted(script) + " " + Quoted(dir.path())), 0);
+  Index(dir.path(), "BS.NDX", "BORSTR.DBF", "MFR+NCYL+ENGSIZE", 17);
+  Index(dir.path(), "PS.NDX", "PISTONS.DBF", "MFR+NCYL+ENGSIZE+TRWNO", 27);
+
+  // Ford, 8 cylinders: 302 before 351W in key order, whatever the record order.
+  ProgramHarness chart("1\r5\r8\r");
+  chart.Run([&](hv::Runtime& rt) { Comprat(rt, {dir.path().string()}).Run(); });
+  EXPECT_EQ(chart.Text(5), "  1     302 CID         4.000\"  3.000\"");
+  EXPECT_EQ(chart.Text(6), "  2     351W CID        4.000\"  3.500\"");
+  EXPECT_EQ(chart.Text(7), "");
+
+  ProgramHarness h("3\r5\r8\r1\r64\r\r");
+  h.Run([&](hv::Runtime& rt) { Comprat(rt, {dir.path().string()}).Run(); });
+  EXPECT_EQ(h.Text(3), "NORMAL CYLINDER HEAD VOLUMES, CC'S: 58, 64");
+  EXPECT_EQ(h.Text(8, 1, 36), "X-1        Y1      .000  4.000  -6.5");
+  EXPECT_EQ(h.Text(9, 1, 36), "X-1        Y1      .030  4.030  -6.6");
+  EXPECT_EQ(h.Text(10, 1, 36), "X-2        Y2      .030  4.030 -13.0");
+  EXPECT_EQ(h.Text(11), "") << "351W's piston is another engine";
+  // 8 x 4 x 4 x 0.7854 x 3 = 301.59 CID.
+  EXPECT_EQ(h.Text(8, 58, 10), "301.59 CID");
+}
+
+// The tables of data/ as the build made them.
+class SampleTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(HV_DATA_BUILD_DIR) / "PS.NDX"))
+      GTEST_SKIP() << "the sample tables were not built";
+  }
+  std::optional<hv::ProgramTransfer> Run(ProgramHarness& h) {
+    return h.Run([&](hv::Runtime& rt) { Comprat(rt, {HV_DATA_BUILD_DIR}).Run(); });
+  }
+};
+
+TEST_F(SampleTables, FordEightsFillBothColumns) {
+  ProgramHarness h("1\r5\r8\r");
+  Run(h);
+  EXPECT_EQ(h.Text(5, 1, 38), "  1     221 CID         3.500\"  2.870\"");
+  EXPECT_EQ(h.Text(4, 41), "Option  Engine size     Bore    Stroke");
+  EXPECT_EQ(h.Text(6, 41), " 20     460 CID         4.360\"  3.850\"");
+}
+
+TEST_F(SampleTables, EveryKindWithEnginesListsThemAndChevrolet350HasPistons) {
+  // Oldsmobile 6-cylinder: none in the table.
+  ProgramHarness none("1\r6\r6\r");
+  Run(none);
+  EXPECT_EQ(none.Text(7, 18), "(no data)");
+  ProgramHarness h("3\r3\r8\r10\r64\r\r");
+  Run(h);
+  EXPECT_EQ(h.Text(2, 32, 7), "350 CID");
+  EXPECT_EQ(h.Text(3), "NORMAL CYLINDER HEAD VOLUMES, CC'S: 64, 76");
+  EXPECT_EQ(h.Text(8, 1, 5), "T-350");
+  EXPECT_EQ(h.Text(8, 24, 7), "  4.000");
+}
+
+}  // namespace
+}  // namespace comprat

@@ -1,0 +1,131 @@
+// Several programs on the same files: two writers at once lose nothing; a writer killed at random
+// points leaves files that open, and dbtool reindex and check bring them back with every record
+// whose append completed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "dbase/dbf_access.h"
+#include "../../common/dbase/tests/test_util.h"
+
+namespace {
+
+using namespace hv::dbase;
+using hv::dbase::testing::ReadBytes;
+using hv::dbase::testing::ScratchDir;
+
+const std::string kDbtool = HV_DBTOOL;
+const std::string kWriter = HV_STRESS_WRITER;
+
+int Shell(const std::string& cmd) {
+  int rc = std::system((cmd + " >out.txt 2>&1").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+void MakeFiles() {
+  ASSERT_EQ(Shell(kDbtool + " create T.DBF PARTNO:C:9 FAM:C:4 NOTE:C:20"), 0);
+  ASSERT_EQ(Shell(kDbtool + " create-index HG.NDX --key PARTNO --length 9"), 0);
+  ASSERT_EQ(Shell(kDbtool + " create-index FAM.NDX --key FAM --length 4"), 0);
+}
+
+// Starts the writer with its stdout into `out`; returns its process id.
+pid_t StartWriter(const std::string& dir, const std::string& tag, int count, const std::string& out) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::freopen(out.c_str(), "w", stdout);
+    ::execl(kWriter.c_str(), kWriter.c_str(), dir.c_str(), tag.c_str(), std::to_string(count).c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+std::set<std::string> DoneKeys(const std::string& out) {
+  std::set<std::string> keys;
+  const std::string text = ReadBytes(out);
+  for (std::size_t pos = 0; (pos = text.find("done ", pos)) != std::string::npos;) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) break;  // a line cut by the kill
+    keys.insert(text.substr(pos + 5, end - pos - 5));
+    pos = end;
+  }
+  return keys;
+}
+
+std::set<std::string> TableKeys() {
+  DbfAccess db;
+  int t = 0;
+  EXPECT_EQ(db.OpenTable("T.DBF", 0, t), status::kOk);
+  std::uint32_t count = 0;
+  EXPECT_EQ(db.RecordCount(t, count), status::kOk);
+  std::set<std::string> keys;
+  std::string rec, v;
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    EXPECT_EQ(db.ReadRecord(t, r, rec), status::kOk);
+    EXPECT_EQ(db.GetField(t, 1, rec, v), status::kOk);
+    keys.insert(v);
+  }
+  return keys;
+}
+
+TEST(Processes, TwoWritersAtOnceLoseNothing) {
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(MakeFiles());
+  const int each = 1500;
+  pid_t a = StartWriter(dir.path(), "A", each, "a.txt");
+  pid_t b = StartWriter(dir.path(), "B", each, "b.txt");
+  int sa = 0, sb = 0;
+  ::waitpid(a, &sa, 0);
+  ::waitpid(b, &sb, 0);
+  ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
+  ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
+  EXPECT_EQ(TableKeys().size(), 2u * each);
+  EXPECT_EQ(Shell(kDbtool + " check T.DBF HG.NDX FAM.NDX"), 0) << ReadBytes("out.txt");
+}
+
+TEST(Processes, WritersKilledAtRandomPointsLoseNoCompletedRecord) {
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(MakeFiles());
+  std::mt19937 rng(20260322);
+  std::set<std::string> done;
+  for (int round = 0; round < 30; ++round) {
+    const std::string tag = std::string(1, static_cast<char>('A' + round % 26)) + std::to_string(round / 26);
+    pid_t pid = StartWriter(dir.path(), tag, 1000000, "w.txt");
+    if (round % 2 == 1) {
+      // Every other round lets the writer get going first, however busy the machine is.
+      for (int wait = 0; wait < 5000 && ReadBytes("w.txt").find('\n') == std::string::npos; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng)));
+    ::kill(pid, SIGKILL);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    for (auto& k : DoneKeys("w.txt")) done.insert(k);
+    // Whatever the moment, the files open and can be read.
+    DbfAccess db;
+    int t = 0, hg = 0, fam = 0;
+    ASSERT_EQ(db.OpenTable("T.DBF", 0, t), status::kOk) << round;
+    ASSERT_EQ(db.OpenIndex("HG.NDX", 0, hg), status::kOk) << round;
+    ASSERT_EQ(db.OpenIndex("FAM.NDX", 0, fam), status::kOk) << round;
+    std::string key;
+    std::uint32_t r = 0;
+    const Status found = db.FindKey(hg, key, 0, r);
+    EXPECT_TRUE(found == status::kOk || (done.empty() && found == status::kKeyNotFound)) << round;
+  }
+  ASSERT_GT(done.size(), 0u);
+  EXPECT_EQ(Shell(kDbtool + " reindex T.DBF HG.NDX FAM.NDX"), 0) << ReadBytes("out.txt");
+  EXPECT_EQ(Shell(kDbtool + " check T.DBF HG.NDX FAM.NDX"), 0) << ReadBytes("out.txt");
+  const std::set<std::string> in_table = TableKeys();
+  for (const std::string& k : done) EXPECT_TRUE(in_table.count(k)) << k;
+}
+
+}  // namespace
