@@ -250,6 +250,32 @@ std::string CamReg::AskPartNumber(std::string_view prompt) {
   return NormalizePartNumber(answer);
 }
 
+int CamReg::AskListNumber(std::string_view prompt) {
+  // A list number that CAM.DBT does not hold would leave the record pointing at nothing: it is
+  // refused with a beep and asked again in place. 0 (or less) is no list.
+  const hv::CursorPos at = con_.CursorPosition();
+  while (true) {
+    std::int16_t number = 0;
+    con_.PromptInput(prompt, number, kKeepRow);
+    if (number <= 0 || ListExists(number)) {
+      con_.PrintText("", kLineEnd);
+      return number;
+    }
+    con_.Beep();
+    con_.MoveCursor(at.row, at.col);
+    con_.PrintBlanks(hv::kCols - at.col);
+    con_.MoveCursor(at.row, at.col);
+  }
+}
+
+bool CamReg::ListExists(int number) {
+  const int handle = OpenMemo();
+  std::string text;
+  const Status st = db_.ReadMemo(handle, std::to_string(number), text);
+  db_.CloseMemo(handle);
+  return st == status::kOk;
+}
+
 void CamReg::AskItem(int item) {
   auto integer = [this](std::string_view prompt) {
     std::int16_t value = 0;
@@ -331,11 +357,11 @@ void CamReg::AskItem(int item) {
       break;
     case 13:
       con_.PrintText("Parts List No. for Hald. Gear recommended", kNoLineEnd);
-      value = ListNumberField(integer(" parts: "));
+      value = ListNumberField(AskListNumber(" parts: "));
       break;
     case 14:
       con_.PrintText("Parts List No. for Other recommended parts: ", kNoLineEnd);
-      value = ListNumberField(integer(""));
+      value = ListNumberField(AskListNumber(""));
       break;
     default: {
       static const char* const kPrompts[] = {

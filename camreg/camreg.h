@@ -42,6 +42,8 @@ class CamReg {
   void OpenCamFiles(CamFiles& files);
   void AddOrChange(bool add);
   void AskItem(int item);
+  int AskListNumber(std::string_view prompt);
+  bool ListExists(int number);
   std::string AskPartNumber(std::string_view prompt);
   void ShowRecord();
   bool WriteCamshaft(CamFiles& files, bool add, std::uint32_t record_number, std::string record,

@@ -243,6 +243,22 @@ TEST_F(CamRegScreen, AddAskedItemsAgainAndSendAnsweredNo) {
   EXPECT_EQ(Field(records[0], 7), " .016 .018");
 }
 
+TEST_F(CamRegScreen, ListNumberThatCamDbtDoesNotHoldIsAskedAgain) {
+  const std::string held = WriteMemo("A list");
+  Cam cam;
+  cam.hg_list = 9;  // no list 9 in CAM.DBT
+  std::string keys = cam.Keys();
+  const std::string refused = "280\r9\r0\r";
+  keys.replace(keys.find(refused), refused.size(), "280\r9\r" + held + "\r0\r");
+  ProgramHarness h("n\r1\r" + keys + "\r\r");
+  Run(h);
+  EXPECT_EQ(h.terminal.beeps, 1);
+  std::vector<std::string> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(Field(records[0], 13), std::string(10 - held.size(), ' ') + held);
+  EXPECT_EQ(Field(records[0], 14), std::string(10, ' '));
+}
+
 TEST_F(CamRegScreen, EmptyPartNumberIsAskedAgain) {
   ProgramHarness h("n\r1\r\r");
   Run(h);

@@ -25,6 +25,14 @@
 #ifdef HV_HAVE_COMPRAT
 #include "comprat/comprat.h"
 #endif
+#ifdef HV_HAVE_CAMREG
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "camreg/cam_files.h"
+#include "camreg/camreg.h"
+#endif
 #include "select/master_menu.h"
 
 namespace {
@@ -80,5 +88,32 @@ TEST_P(RandomKeys, NoCrashNoHangNoNonNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, RandomKeys, ::testing::ValuesIn(Programs()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef HV_HAVE_CAMREG
+// CAMREG writes its files: after random adds, changes, deletes and lists they must still be
+// consistent, every record indexed once under the right key.
+TEST(RandomKeysCamreg, FilesStayConsistent) {
+  namespace fs = std::filesystem;
+  const fs::path old = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("hv-random-camreg-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  std::string message;
+  ASSERT_TRUE(camreg::CreateEmptyCamSet(".", message)) << message;
+  std::uint64_t keys = EnvNumber("HV_RANDOM_KEYS", 2000);
+  std::vector<std::uint64_t> seeds = {1, 2, 3};
+  if (const char* s = std::getenv("HV_RANDOM_SEED")) seeds = {std::strtoull(s, nullptr, 10)};
+  for (std::uint64_t seed : seeds) {
+    auto r = hv::testing::RandomKeyRun(
+        "camreg", [](hv::Runtime& rt) { camreg::CamReg(rt).Run(); }, seed, keys);
+    EXPECT_TRUE(r.ok) << r.failure;
+    int rc = std::system(HV_DBTOOL " check CAM.DBF HG.NDX FAM.NDX > check.txt 2>&1");
+    EXPECT_EQ(rc, 0) << "dbtool check after seed " << seed << " in " << dir;
+  }
+  fs::current_path(old);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+#endif
 
 }  // namespace
