@@ -63,7 +63,8 @@ const std::vector<std::string>& Keys(std::size_t n) {
   return v;
 }
 
-std::unique_ptr<NdxIndex> OpenIndex(const std::string& path, bool fresh) {
+std::unique_ptr<NdxIndex> OpenIndex(const std::string& path, bool fresh,
+                                    std::size_t cache_pages = NdxIndex::kDefaultCachePages) {
   std::unique_ptr<File> f;
   if (fresh) {
     OpenPosixFile(path, true, true, f);
@@ -71,7 +72,7 @@ std::unique_ptr<NdxIndex> OpenIndex(const std::string& path, bool fresh) {
   }
   OpenPosixFile(path, true, false, f);
   std::unique_ptr<NdxIndex> ix;
-  if (NdxIndex::Open(std::move(f), ix) != status::kOk) std::abort();
+  if (NdxIndex::Open(std::move(f), ix, cache_pages) != status::kOk) std::abort();
   return ix;
 }
 
@@ -119,12 +120,13 @@ void BM_AddKeyOneByOne(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
+// range(1): cache pages (the default 4096, or enough for the whole file).
 void Lookups(benchmark::State& state, std::size_t prefix) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
-  auto ix = OpenIndex(BuiltIndex(n), false);
+  auto ix = OpenIndex(BuiltIndex(n), false, static_cast<std::size_t>(state.range(1)));
   const auto& keys = Keys(n);
   NdxEntry e;
-  for (std::size_t i = 0; i < std::min<std::size_t>(n, 200000); ++i) ix->Find(keys[i], e);  // warm
+  for (std::size_t i = 0; i < n; ++i) ix->Find(keys[i], e);  // warm
   ix->ResetStats();
   const double rss = RssMiB();
   std::size_t i = 0;
@@ -215,8 +217,8 @@ void BM_Reindex(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AddKeyOneByOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindKeyExact)->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK(BM_FindKeyPrefix)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_FindKeyExact)->ArgsProduct({{10000, 100000, 1000000}, {4096, 65536}});
+BENCHMARK(BM_FindKeyPrefix)->ArgsProduct({{10000, 100000, 1000000}, {4096, 65536}});
 BENCHMARK(BM_ScanMode1)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_DeleteKey)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reindex)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

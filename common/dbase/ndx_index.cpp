@@ -151,7 +151,7 @@ Status NdxIndex::CheckPageNumber(std::uint32_t page, bool entering) {
 Status NdxIndex::GetPage(std::uint32_t page, const unsigned char*& data, bool entering) {
   Status s = CheckPageNumber(page, entering);
   if (s != status::kOk) return s;
-  ++stats_.page_visits;
+  if (entering) ++stats_.page_visits;
   const std::size_t slot = page & cache_mask_;
   unsigned char* p = cache_data_.data() + slot * kNdxPage;
   if (cache_tags_[slot] != page) {

@@ -38,8 +38,8 @@ struct NdxEntry {
 };
 
 struct NdxStats {
-  std::uint64_t page_visits = 0;  // pages looked at by operations (cached or not)
-  std::uint64_t page_reads = 0;   // pages read from the file
+  std::uint64_t page_visits = 0;  // pages gone down into by operations, cached or not
+  std::uint64_t page_reads = 0;   // pages read from the file (not found in the cache)
   std::uint64_t page_writes = 0;
 };
 
