@@ -51,7 +51,12 @@ const char* const kHelp =
     "length. Functions (SUBSTR, STR, TRIM, UPPER) are not supported.\n"
     "The memo file of TABLE.DBF is TABLE.DBT beside it unless --memo names another.\n"
     "Texts are passed through as stored (code page 437 bytes).\n"
-    "Exit status: 0 done, 1 a fault or failure, 2 wrong usage.\n";
+    "Exit status: 0 done, 1 a fault or failure, 2 wrong usage.\n"
+    "Files are named by path. Run reindex while no program has the files open.\n"
+    "Environment: none.\n"
+    "\n"
+    "Example:\n"
+    "  dbtool check CAM.DBF HG.NDX FAM.NDX || dbtool reindex CAM.DBF HG.NDX FAM.NDX\n";
 
 struct CommandHelp {
   const char* name;
