@@ -18,6 +18,7 @@
 #include "camreg.h"
 #include "dbase/dbf_access.h"
 #include "testing/program_harness.h"
+#include "testing/work_dir.h"
 
 namespace camreg {
 namespace {
@@ -50,17 +51,6 @@ class CamRegInterop : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kDbtool)) GTEST_SKIP() << "dbtool is not built in this tree: " << kDbtool;
-    old_ = fs::current_path();
-    std::string templ = (fs::temp_directory_path() / "camreg-interop-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) {
-      fs::current_path(old_);
-      fs::remove_all(dir_);
-    }
   }
   static std::optional<hv::ProgramTransfer> Run(ProgramHarness& h) {
     return h.Run([](hv::Runtime& rt) { CamReg(rt).Run(); });
@@ -104,7 +94,7 @@ for my $name (keys %ix) {
 print "consistent: $live live records\n";
 )PERL");
   }
-  fs::path old_, dir_;
+  hv::testing::WorkDir dir_{"camreg-interop"};
 };
 
 // A set written by Perl's XBase module, fields 13 and 14 declared as memo fields or as text.

@@ -14,6 +14,7 @@
 #include "camreg.h"
 #include "dbase/dbf_access.h"
 #include "testing/program_harness.h"
+#include "testing/work_dir.h"
 
 namespace camreg {
 namespace {
@@ -51,17 +52,8 @@ struct IndexEntry {
 class CamRegScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    std::string templ = (fs::temp_directory_path() / "camreg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    fs::current_path(dir_);
     std::string message;
     ASSERT_TRUE(CreateEmptyCamSet(".", message)) << message;
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
 
   static std::optional<hv::ProgramTransfer> Run(ProgramHarness& h, std::string* device = nullptr) {
@@ -147,7 +139,7 @@ class CamRegScreen : public ::testing::Test {
     return Trim(number);
   }
 
-  fs::path old_, dir_;
+  hv::testing::WorkDir dir_{"camreg"};
 };
 
 TEST_F(CamRegScreen, StartUpScreenAndPrinterQuestion) {

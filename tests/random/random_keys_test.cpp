@@ -26,14 +26,11 @@
 #include "comprat/comprat.h"
 #endif
 #ifdef HV_HAVE_CAMREG
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "camreg/cam_files.h"
 #include "camreg/camreg.h"
 #endif
 #include "select/master_menu.h"
+#include "testing/work_dir.h"
 
 namespace {
 
@@ -93,12 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, RandomKeys, ::testing::ValuesIn(Programs()),
 // CAMREG writes its files: after random adds, changes, deletes and lists they must still be
 // consistent, every record indexed once under the right key.
 TEST(RandomKeysCamreg, FilesStayConsistent) {
-  namespace fs = std::filesystem;
-  const fs::path old = fs::current_path();
-  const fs::path dir = fs::temp_directory_path() / ("hv-random-camreg-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::current_path(dir);
+  hv::testing::WorkDir dir("hv-random-camreg");
   std::string message;
   ASSERT_TRUE(camreg::CreateEmptyCamSet(".", message)) << message;
   std::uint64_t keys = EnvNumber("HV_RANDOM_KEYS", 2000);
@@ -109,10 +101,9 @@ TEST(RandomKeysCamreg, FilesStayConsistent) {
         "camreg", [](hv::Runtime& rt) { camreg::CamReg(rt).Run(); }, seed, keys);
     EXPECT_TRUE(r.ok) << r.failure;
     int rc = std::system(HV_DBTOOL " check CAM.DBF HG.NDX FAM.NDX > check.txt 2>&1");
-    EXPECT_EQ(rc, 0) << "dbtool check after seed " << seed << " in " << dir;
+    EXPECT_EQ(rc, 0) << "dbtool check after seed " << seed << " in " << dir.path();
   }
-  fs::current_path(old);
-  if (!HasFailure()) fs::remove_all(dir);
+  if (HasFailure()) dir.Keep();
 }
 #endif
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/work_dir.h"
+
 namespace hv {
 namespace {
 
@@ -17,20 +19,8 @@ namespace fs = std::filesystem;
 // Each test runs in a folder of its own, as the printer file goes to the current folder.
 class PrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("hv-printer-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    unsetenv("HALDRAVEK_PRINTER");
-  }
-  void TearDown() override {
-    unsetenv("HALDRAVEK_PRINTER");
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { unsetenv("HALDRAVEK_PRINTER"); }
+  void TearDown() override { unsetenv("HALDRAVEK_PRINTER"); }
   static std::string Read(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
@@ -44,7 +34,8 @@ class PrinterTest : public ::testing::Test {
     sink->Write(text);
     EXPECT_EQ(sink->Close(error), expect_ok) << error;
   }
-  fs::path old_, dir_;
+  hv::testing::WorkDir work_{"hv-printer"};
+  const fs::path dir_ = work_.path();
 };
 
 TEST_F(PrinterTest, WithoutSettingListsAreAppendedToTheFileAsUtf8) {
