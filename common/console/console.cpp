@@ -200,7 +200,7 @@ void Console::ReadTyped(std::string& typed, std::size_t max_length) {
 }
 
 template <typename Accept>
-void Console::PromptLoop(std::string_view prompt, InputOptions options, bool, Accept accept) {
+void Console::PromptLoop(std::string_view prompt, InputOptions options, Accept accept) {
   if (pending_wrap_) NewLine();
   CursorPos start = CursorPosition();
   std::string full(prompt);
@@ -247,7 +247,7 @@ std::optional<double> WholeNumber(const std::string& typed) {
 }  // namespace
 
 void Console::PromptInput(std::string_view prompt, float& value, InputOptions options) {
-  PromptLoop(prompt, options, false, [&](const std::string& typed) {
+  PromptLoop(prompt, options, [&](const std::string& typed) {
     auto n = WholeNumber(typed);
     if (!n || std::fabs(*n) > std::numeric_limits<float>::max()) return false;
     value = static_cast<float>(*n);
@@ -256,7 +256,7 @@ void Console::PromptInput(std::string_view prompt, float& value, InputOptions op
 }
 
 void Console::PromptInput(std::string_view prompt, std::int16_t& value, InputOptions options) {
-  PromptLoop(prompt, options, false, [&](const std::string& typed) {
+  PromptLoop(prompt, options, [&](const std::string& typed) {
     auto n = WholeNumber(typed);
     if (!n) return false;
     auto i = RoundToInt16(*n);
@@ -267,7 +267,7 @@ void Console::PromptInput(std::string_view prompt, std::int16_t& value, InputOpt
 }
 
 void Console::PromptInput(std::string_view prompt, std::string& value, InputOptions options) {
-  PromptLoop(prompt, options, false, [&](const std::string& typed) {
+  PromptLoop(prompt, options, [&](const std::string& typed) {
     if (typed.find(',') != std::string::npos) return false;  // two items
     value = Trim(typed);
     return true;
@@ -275,7 +275,7 @@ void Console::PromptInput(std::string_view prompt, std::string& value, InputOpti
 }
 
 void Console::ReadLine(std::string_view prompt, std::string& value, InputOptions options) {
-  PromptLoop(prompt, options, true, [&](const std::string& typed) {
+  PromptLoop(prompt, options, [&](const std::string& typed) {
     value = typed;
     return true;
   });

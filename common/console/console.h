@@ -131,7 +131,7 @@ class Console {
   bool IsScreen(Channel ch) const;
   void ReadTyped(std::string& typed, std::size_t max_length);
   template <typename Accept>
-  void PromptLoop(std::string_view prompt, InputOptions options, bool whole_line, Accept accept);
+  void PromptLoop(std::string_view prompt, InputOptions options, Accept accept);
 
   Terminal& terminal_;
   Clock& clock_;

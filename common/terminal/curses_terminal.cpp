@@ -206,8 +206,15 @@ void CursesTerminal::Paint(bool force) {
         if (fg >= 8 && cell.bg == 0) attr |= A_BOLD;
       }
       if (utf8_ || cell.ch < 128) {
-        wchar_t wc[2] = {static_cast<wchar_t>(cell.ch < 32 && cell.ch != 0 && !utf8_ ? '?' : Cp437ToUnicode(cell.ch)), 0};
-        if (cell.ch >= 32 && cell.ch < 127) wc[0] = static_cast<wchar_t>(cell.ch);
+        // Outside a UTF-8 locale only plain ASCII is drawn as it stands.
+        wchar_t wc[2] = {L' ', 0};
+        if (cell.ch >= 32 && cell.ch < 127) {
+          wc[0] = static_cast<wchar_t>(cell.ch);
+        } else if (utf8_) {
+          wc[0] = static_cast<wchar_t>(Cp437ToUnicode(cell.ch));
+        } else if (cell.ch != 0) {
+          wc[0] = L'?';
+        }
         cchar_t cc;
         setcchar(&cc, wc, attr, pair, nullptr);
         mvadd_wch(r - 1, c - 1, &cc);
