@@ -1,14 +1,21 @@
 #include "dbase/file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csetjmp>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace hv::dbase {
 
@@ -21,14 +28,180 @@ Status File::ReadExact(std::uint64_t offset, void* buffer, std::size_t n) {
 
 namespace {
 
+// A fault on a mapped page (an I/O error, a full disk, a file cut short under the mapping) raises
+// SIGBUS. Mapped accesses run under a jump buffer that the handler returns to, so they fail with a
+// status instead; a SIGBUS anywhere else goes where it went before.
+thread_local sigjmp_buf* t_fault_jump = nullptr;
+struct sigaction g_previous_bus;
+
+void OnBusError(int sig, siginfo_t* info, void* context) {
+  if (sigjmp_buf* jump = t_fault_jump) {
+    t_fault_jump = nullptr;
+    siglongjmp(*jump, 1);
+  }
+  if (g_previous_bus.sa_flags & SA_SIGINFO) {
+    if (g_previous_bus.sa_sigaction != nullptr) g_previous_bus.sa_sigaction(sig, info, context);
+    return;
+  }
+  if (g_previous_bus.sa_handler != SIG_DFL && g_previous_bus.sa_handler != SIG_IGN) {
+    g_previous_bus.sa_handler(sig);
+    return;
+  }
+  // The default action: a fault recurs when the instruction is retried, a sent signal is sent again.
+  ::signal(SIGBUS, SIG_DFL);
+  if (info == nullptr || info->si_code <= 0) ::raise(sig);
+}
+
+void InstallBusHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa {};
+    sa.sa_sigaction = OnBusError;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+    ::sigaction(SIGBUS, &sa, &g_previous_bus);
+  });
+}
+
+// Copies to or from a mapping; false when a mapped page faulted (the copy may be partly done).
+bool GuardedCopy(void* to, const void* from, std::size_t n) {
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) != 0) return false;
+  t_fault_jump = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(to, from, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  t_fault_jump = nullptr;
+  return true;
+}
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    for (Window& w : windows_)
+      if (w.base != nullptr) ::munmap(w.base, kWindow);
+    ::close(fd_);
+  }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
   Status ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got) override {
+    got = 0;
+    Status s = status::kOk;
+    if (Mapped(offset, buffer, n, false, s)) {
+      if (s == status::kOk) got = n;
+      return s;
+    }
+    return Pread(offset, buffer, n, got);
+  }
+  Status WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) override {
+    if (!writable_) return status::kReadOnly;
+    Status s = status::kOk;
+    if (Mapped(offset, const_cast<void*>(buffer), n, true, s)) return s;
+    return Pwrite(offset, buffer, n);
+  }
+  Status Size(std::uint64_t& size) override {
+    if (locked_) {  // nobody else changes the size while the lock is held
+      size = size_;
+      return status::kOk;
+    }
+    return Fstat(size);
+  }
+  Status Truncate(std::uint64_t size) override {
+    if (!writable_) return status::kReadOnly;
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      locked_ = false;  // the size is no longer known: back to the system calls until the next lock
+      return status::kIoError;
+    }
+    size_ = size;
+    return status::kOk;
+  }
+  Status Sync() override {
+    if (!writable_) return status::kOk;
+    return ::fsync(fd_) == 0 ? status::kOk : status::kIoError;
+  }
+  Status Lock(LockKind kind) override {
+    // flock locks belong to the open file, so two opens of one file conflict even in one process.
+    // A lock held by another program is waited for, within reason.
+    const int op = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int pause_us = 20;
+    for (;;) {
+      if (::flock(fd_, op) == 0) break;
+      if (errno != EWOULDBLOCK && errno != EINTR) return status::kLocked;
+      if (std::chrono::steady_clock::now() > deadline) return status::kLocked;
+      std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
+      if (pause_us < 2000) pause_us *= 2;
+    }
+    // The size under the lock bounds what the mappings may touch until the lock is let go.
+    locked_ = false;
+    if (!windows_.empty() && Fstat(size_) == status::kOk) locked_ = true;
+    return status::kOk;
+  }
+  Status Unlock() override {
+    locked_ = false;
+    return ::flock(fd_, LOCK_UN) == 0 ? status::kOk : status::kLocked;
+  }
+  bool Writable() const override { return writable_; }
+  void MapWhileLocked(std::size_t bytes) override {
+    if (!windows_.empty()) return;
+    InstallBusHandler();
+    windows_.resize(std::max<std::size_t>(1, bytes / kWindow));
+  }
+
+ private:
+  // Mappings are windows of kWindow bytes at multiples of kWindow, each in the slot of its number
+  // modulo the slot count. A window may reach past the end of the file; only bytes below the size
+  // taken under the lock are ever touched.
+  static constexpr std::size_t kWindow = std::size_t(1) << 20;
+  struct Window {
+    std::uint64_t index = 0;
+    unsigned char* base = nullptr;
+  };
+
+  unsigned char* WindowFor(std::uint64_t index) {
+    Window& w = windows_[index % windows_.size()];
+    if (w.base != nullptr && w.index == index) return w.base;
+    if (w.base != nullptr) ::munmap(w.base, kWindow);
+    w.base = nullptr;
+    void* p = ::mmap(nullptr, kWindow, PROT_READ | (writable_ ? PROT_WRITE : 0), MAP_SHARED, fd_,
+                     static_cast<off_t>(index * kWindow));
+    if (p == MAP_FAILED) return nullptr;
+    w.base = static_cast<unsigned char*>(p);
+    w.index = index;
+    return w.base;
+  }
+
+  // Serves the access through the mappings when the lock is held and the bytes lie inside the file;
+  // false when it is for the system calls. A part whose window cannot be mapped goes through them.
+  bool Mapped(std::uint64_t offset, void* buffer, std::size_t n, bool write, Status& s) {
+    if (!locked_ || offset > size_ || n > size_ - offset) return false;
+    auto* b = static_cast<unsigned char*>(buffer);
+    s = status::kOk;
+    while (n > 0) {
+      const std::uint64_t index = offset / kWindow;
+      const std::size_t at = static_cast<std::size_t>(offset % kWindow);
+      const std::size_t part = std::min(n, kWindow - at);
+      unsigned char* w = WindowFor(index);
+      if (w == nullptr) {
+        std::size_t got = 0;
+        s = write ? Pwrite(offset, b, part) : Pread(offset, b, part, got);
+        if (s == status::kOk && !write && got != part) s = status::kIoError;
+      } else if (!(write ? GuardedCopy(w + at, b, part) : GuardedCopy(b, w + at, part))) {
+        s = status::kIoError;
+      }
+      if (s != status::kOk) return true;
+      // Stores reach the file in the order they were made, as the writes of pwrite do.
+      if (write) std::atomic_thread_fence(std::memory_order_release);
+      offset += part;
+      b += part;
+      n -= part;
+    }
+    return true;
+  }
+
+  Status Pread(std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got) {
     got = 0;
     auto* p = static_cast<char*>(buffer);
     while (got < n) {
@@ -42,56 +215,33 @@ class PosixFile : public File {
     }
     return status::kOk;
   }
-  Status WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) override {
-    if (!writable_) return status::kReadOnly;
+  Status Pwrite(std::uint64_t offset, const void* buffer, std::size_t n) {
     const auto* p = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
       ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
       if (r < 0) {
         if (errno == EINTR) continue;
+        locked_ = false;  // a part may have been written past the end: the size is not known
         return status::kIoError;
       }
       done += static_cast<std::size_t>(r);
     }
+    if (offset + n > size_) size_ = offset + n;
     return status::kOk;
   }
-  Status Size(std::uint64_t& size) override {
+  Status Fstat(std::uint64_t& size) {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return status::kIoError;
     size = static_cast<std::uint64_t>(st.st_size);
     return status::kOk;
   }
-  Status Truncate(std::uint64_t size) override {
-    if (!writable_) return status::kReadOnly;
-    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? status::kOk : status::kIoError;
-  }
-  Status Sync() override {
-    if (!writable_) return status::kOk;
-    return ::fsync(fd_) == 0 ? status::kOk : status::kIoError;
-  }
-  Status Lock(LockKind kind) override {
-    // flock locks belong to the open file, so two opens of one file conflict even in one process.
-    // A lock held by another program is waited for, within reason.
-    const int op = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int pause_us = 20;
-    for (;;) {
-      if (::flock(fd_, op) == 0) return status::kOk;
-      if (errno != EWOULDBLOCK && errno != EINTR) return status::kLocked;
-      if (std::chrono::steady_clock::now() > deadline) return status::kLocked;
-      std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
-      if (pause_us < 2000) pause_us *= 2;
-    }
-  }
-  Status Unlock() override {
-    return ::flock(fd_, LOCK_UN) == 0 ? status::kOk : status::kLocked;
-  }
-  bool Writable() const override { return writable_; }
 
- private:
   int fd_;
   bool writable_;
+  bool locked_ = false;      // the lock is held and size_ was taken under it
+  std::uint64_t size_ = 0;
+  std::vector<Window> windows_;  // empty: no mappings
 };
 
 }  // namespace

@@ -3,6 +3,12 @@
 // readers, exclusive for writers). PosixFile is the real thing; MemFile keeps the bytes in memory
 // (tests, fuzzing); FaultFile wraps another File and fails or "crashes" on a chosen operation, so
 // tests can show what every layer does when the disk lets it down.
+//
+// A PosixFile asked to MapWhileLocked serves reads and writes that lie inside the file through a
+// bounded set of shared memory mappings, but only while it holds its lock: the lock takes the file's
+// size, and only bytes below it are touched through a mapping; everything else (and every access
+// outside a lock) goes through pread and pwrite. A fault on a mapped page (an I/O error, a full disk,
+// a file cut short by a program that ignores the lock) gives kIoError, never a crash.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +35,9 @@ class File {
   virtual Status Lock(LockKind kind) = 0;
   virtual Status Unlock() = 0;
   virtual bool Writable() const = 0;
+  // Lets a file serve accesses made under its lock through memory mappings of at most `bytes` in
+  // all. Files that cannot (in memory, fault-injecting) ignore it.
+  virtual void MapWhileLocked(std::size_t /*bytes*/) {}
 
   // Reads exactly n bytes or fails with kCorrupt (the file is shorter than its contents claim).
   Status ReadExact(std::uint64_t offset, void* buffer, std::size_t n);

@@ -79,6 +79,7 @@ Status NdxIndex::Create(File& file, std::string_view expression, int key_length,
 
 Status NdxIndex::Open(std::unique_ptr<File> file, std::unique_ptr<NdxIndex>& out,
                       std::size_t cache_pages) {
+  file->MapWhileLocked(kMapBytes);
   std::unique_ptr<NdxIndex> ix(new NdxIndex(std::move(file), cache_pages));
   LockGuard lock(*ix->file_, LockKind::kShared);
   if (lock.status() != status::kOk) return lock.status();

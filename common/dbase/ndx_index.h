@@ -16,6 +16,8 @@
 // exclusive to write). Pages are kept in a bounded cache that is dropped whenever the header's
 // change counter (bytes 8-11, which other writers leave reserved) shows that another program changed
 // the file. A change writes new pages first, then changed pages from the leaves up, the header last.
+// A file on disk is read and written through the bounded mappings of File::MapWhileLocked, so an
+// operation costs the lock and its size check rather than a system call per page.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +48,8 @@ struct NdxStats {
 class NdxIndex {
  public:
   static constexpr std::size_t kDefaultCachePages = 4096;  // 2 MiB
+  // Files on disk are read and written through shared mappings of at most this much while locked.
+  static constexpr std::size_t kMapBytes = std::size_t(64) << 20;
 
   static Status Open(std::unique_ptr<File> file, std::unique_ptr<NdxIndex>& out,
                      std::size_t cache_pages = kDefaultCachePages);

@@ -13,6 +13,7 @@
 
 #include "dbase/file.h"
 #include "dbase/ndx_index.h"
+#include "test_util.h"
 
 namespace hv::dbase {
 namespace {
@@ -27,6 +28,7 @@ struct Case {
   int insert_share;  // percent of operations that insert
   std::size_t cache_pages;
   unsigned seed;
+  bool two_opens_on_disk = false;  // two indexes on one file on disk, taking turns at random
 };
 
 class NdxModelTest : public ::testing::TestWithParam<Case> {};
@@ -73,16 +75,31 @@ void ExpectSameAsModel(NdxIndex& ix, const Model& model) {
 
 TEST_P(NdxModelTest, RandomOperationsMatchTheModel) {
   const Case c = GetParam();
-  auto* mem = new MemFile();
-  std::unique_ptr<File> file(mem);
-  ASSERT_EQ(NdxIndex::Create(*mem, "KEY", c.key_length, false), status::kOk);
-  std::unique_ptr<NdxIndex> ix;
-  ASSERT_EQ(NdxIndex::Open(std::move(file), ix, c.cache_pages), status::kOk);
+  std::unique_ptr<NdxIndex> ixs[2];
+  std::unique_ptr<testing::ScratchDir> dir;
+  if (c.two_opens_on_disk) {
+    // Each sees the other's changes through its own mappings and cache, never a stale page.
+    dir = std::make_unique<testing::ScratchDir>();
+    std::unique_ptr<File> file;
+    ASSERT_EQ(OpenPosixFile("T.NDX", true, true, file), status::kOk);
+    ASSERT_EQ(NdxIndex::Create(*file, "KEY", c.key_length, false), status::kOk);
+    for (auto& one : ixs) {
+      ASSERT_EQ(OpenPosixFile("T.NDX", true, false, file), status::kOk);
+      ASSERT_EQ(NdxIndex::Open(std::move(file), one, c.cache_pages), status::kOk);
+    }
+  } else {
+    auto* mem = new MemFile();
+    std::unique_ptr<File> file(mem);
+    ASSERT_EQ(NdxIndex::Create(*mem, "KEY", c.key_length, false), status::kOk);
+    ASSERT_EQ(NdxIndex::Open(std::move(file), ixs[0], c.cache_pages), status::kOk);
+  }
   std::mt19937 rng(c.seed);
+  std::unique_ptr<NdxIndex>* ix = &ixs[0];
   Model model;
   std::uint32_t next_record = 1;
   const int check_every = std::getenv("NDX_CHECK_ALL") ? 1 : std::max(1, c.operations / 8);
   for (int op = 1; op <= c.operations; ++op) {
+    if (c.two_opens_on_disk) ix = &ixs[rng() % 2];
     const int roll = std::uniform_int_distribution<int>(0, 99)(rng);
     if (roll < c.insert_share || model.empty()) {
       std::string k = RandomKey(rng, c.key_length, c.alphabet);
@@ -90,18 +107,18 @@ TEST_P(NdxModelTest, RandomOperationsMatchTheModel) {
       std::uint32_t r = roll % 7 == 0 ? std::uniform_int_distribution<std::uint32_t>(1, next_record)(rng)
                                       : next_record++;
       const bool fresh = !model.count({k, r});
-      ASSERT_EQ(ix->Add(k, r), fresh ? status::kOk : status::kDuplicateEntry);
+      ASSERT_EQ((*ix)->Add(k, r), fresh ? status::kOk : status::kDuplicateEntry);
       model.insert({k, r});
     } else if (roll < c.insert_share + 8) {
       // Delete an entry that is not there.
       std::string k = RandomKey(rng, c.key_length, c.alphabet);
       if (!model.count({k, 0})) {
-        EXPECT_EQ(ix->Delete(k, 0), status::kKeyMissing);
+        EXPECT_EQ((*ix)->Delete(k, 0), status::kKeyMissing);
       }
     } else if (roll < 92) {
       auto it = model.begin();
       std::advance(it, std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(rng));
-      ASSERT_EQ(ix->Delete(it->first, it->second), status::kOk) << "op " << op;
+      ASSERT_EQ((*ix)->Delete(it->first, it->second), status::kOk) << "op " << op;
       model.erase(it);
     } else {
       // Prefix search of 0 to key-length characters.
@@ -109,7 +126,7 @@ TEST_P(NdxModelTest, RandomOperationsMatchTheModel) {
       k.resize(std::uniform_int_distribution<std::size_t>(0, k.size())(rng));
       auto lb = model.lower_bound({k, 0});
       NdxEntry e{"unchanged", 7};
-      Status s = ix->Find(k, e);
+      Status s = (*ix)->Find(k, e);
       if (lb != model.end() && lb->first.compare(0, k.size(), k) == 0) {
         ASSERT_EQ(s, status::kOk);
         EXPECT_EQ(e.key, lb->first);
@@ -120,15 +137,15 @@ TEST_P(NdxModelTest, RandomOperationsMatchTheModel) {
       }
     }
     if (op % check_every == 0) {
-      ASSERT_NO_FATAL_FAILURE(ExpectSameAsModel(*ix, model));
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAsModel(**ix, model));
     }
   }
   // Empty it completely: the tree shrinks back to a single leaf.
-  for (auto& [k, r] : model) ASSERT_EQ(ix->Delete(k, r), status::kOk);
+  for (auto& [k, r] : model) ASSERT_EQ((*ix)->Delete(k, r), status::kOk);
   model.clear();
-  ASSERT_NO_FATAL_FAILURE(ExpectSameAsModel(*ix, model));
+  ASSERT_NO_FATAL_FAILURE(ExpectSameAsModel(**ix, model));
   int depth = 0;
-  ASSERT_EQ(ix->Depth(depth), status::kOk);
+  ASSERT_EQ((*ix)->Depth(depth), status::kOk);
   EXPECT_EQ(depth, 1);
 }
 
@@ -141,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Key4ManyDuplicates", 4, 3, 12000, 70, 4096, 3},
         Case{"Key100FourPerPage", 100, 5, 4000, 70, 64, 4},
         Case{"Key17ChurnHalfDeletes", 17, 6, 20000, 50, 4096, 5},
-        Case{"Key1", 1, 26, 3000, 70, 16, 6}),
+        Case{"Key1", 1, 26, 3000, 70, 16, 6},
+        Case{"Key9TwoOpensOnDisk", 9, 26, 12000, 65, 64, 7, true}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 TEST(NdxRebuild, BuildsBalancedTreeReadableInOrder) {
