@@ -101,13 +101,13 @@ bool CreateEmptyCamSet(const std::string& directory, std::string& message) {
       {kHgIndexName, "HGPARTNO", kPartNumberWidth},
       {kFamilyIndexName, "ENGFAMILY", kFamilyWidth},
   };
-  for (const IndexSpec& spec : indexes) {
-    st = open(spec.name, file);
+  for (const IndexSpec& wanted : indexes) {
+    st = open(wanted.name, file);
     if (st == db::status::kOk)
-      st = db::NdxIndex::Create(*file, spec.expression, spec.key_length, false);
+      st = db::NdxIndex::Create(*file, wanted.expression, wanted.key_length, false);
     if (st == db::status::kOk) st = file->Sync();
     if (st != db::status::kOk) {
-      message = Failure(std::string(spec.name) + " cannot be written", st);
+      message = Failure(std::string(wanted.name) + " cannot be written", st);
       file.reset();
       undo();
       return false;

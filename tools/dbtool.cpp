@@ -463,12 +463,12 @@ int Create(int argc, char** argv) {
   if (a.positional.size() < 2) return Usage("create", "a table and at least one field expected");
   std::vector<DbfField> fields;
   for (std::size_t i = 1; i < a.positional.size(); ++i) {
-    const std::string& spec = a.positional[i];
+    const std::string& field_text = a.positional[i];
     DbfField f;
     std::vector<std::string> parts;
-    std::stringstream ss(spec);
+    std::stringstream ss(field_text);
     for (std::string p; std::getline(ss, p, ':');) parts.push_back(p);
-    if (parts.size() < 2 || parts[1].size() != 1) return Usage("create", "bad field " + spec);
+    if (parts.size() < 2 || parts[1].size() != 1) return Usage("create", "bad field " + field_text);
     f.name = parts[0];
     f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(parts[1][0])));
     if (f.type == 'M' && parts.size() == 2) {
@@ -477,10 +477,10 @@ int Create(int argc, char** argv) {
       try {
         f.length = std::stoi(parts[2]);
       } catch (...) {
-        return Usage("create", "bad width in " + spec);
+        return Usage("create", "bad width in " + field_text);
       }
     } else {
-      return Usage("create", "bad field " + spec + " (NAME:C:WIDTH or NAME:M)");
+      return Usage("create", "bad field " + field_text + " (NAME:C:WIDTH or NAME:M)");
     }
     fields.push_back(f);
   }
