@@ -250,6 +250,16 @@ std::string CamReg::AskPartNumber(std::string_view prompt) {
   return NormalizePartNumber(answer);
 }
 
+std::string CamReg::ReadInForm(int box_column, std::string_view box, std::size_t width) {
+  // The form line: a box under the question's pattern, the answer typed inside it.
+  con_.TabTo(box_column);
+  con_.PrintText(box, kNoLineEnd);
+  con_.MoveCursor(con_.CursorPosition().row, box_column + 1);
+  std::string value;
+  con_.ReadLine("", value);
+  return Fit(value, width);
+}
+
 int CamReg::AskListNumber(std::string_view prompt) {
   // A list number that CAM.DBT does not hold would leave the record pointing at nothing: it is
   // refused with a beep and asked again in place. 0 (or less) is no list.
@@ -304,9 +314,7 @@ void CamReg::AskItem(int item) {
     case 3:
       con_.PrintText("Lift values and advert. durations, in the form", kLineEnd);
       con_.PrintText("   |.xxx .xxx .xxx .xxx xxx xxx|  : ", kLineEnd);
-      con_.PrintText("   |                           |", kNoLineEnd);
-      con_.MoveCursor(con_.CursorPosition().row, 5);
-      value = Fit(line(), width);
+      value = ReadInForm(4, "|                           |", width);
       break;
     case 4:
       value = NumberField(integer(".050 intake cam duration: "), width);
@@ -316,10 +324,7 @@ void CamReg::AskItem(int item) {
       break;
     case 6:
       con_.PrintText("SAE durations, in the form | xxx xxx| : ", kLineEnd);
-      con_.TabTo(28);
-      con_.PrintText("|        |", kNoLineEnd);
-      con_.MoveCursor(con_.CursorPosition().row, 29);
-      value = Fit(line(), width);
+      value = ReadInForm(28, "|        |", width);
       break;
     case 7: {
       con_.PrintText("Is the lifter type Hydraulic or Mechanical?", kNoLineEnd);
@@ -329,10 +334,7 @@ void CamReg::AskItem(int item) {
         value = " HYD.     ";
       } else {
         con_.PrintText("Lash, in the form | .xxx .xxx|: ", kLineEnd);
-        con_.TabTo(19);
-        con_.PrintText("|          |", kNoLineEnd);
-        con_.MoveCursor(con_.CursorPosition().row, 20);
-        value = Fit(line(), width);
+        value = ReadInForm(19, "|          |", width);
       }
       break;
     }
