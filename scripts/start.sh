@@ -4,7 +4,7 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" build
-cmake --preset default -S "$here" -DHV_BUILD_TESTS=OFF >/dev/null
+cmake --preset default -S "$here" -DHV_BUILD_TESTS=OFF -DHV_ONLY= >/dev/null
 cmake --build "$here/build" -j "$(nproc)"
 work=${HALDRAVEK_HOME:-$HOME/haldravek}
 mkdir -p "$work"
