@@ -66,6 +66,8 @@ class Console {
   void MoveCursor(int row, int col, int shown, int first_scan = -1, int last_scan = -1);
   CursorPos CursorPosition() const;
   void SetColors(int foreground, int background);
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
   // Rows top..bottom for printing and scrolling; the cursor goes to (top, 1).
   void SetTextWindow(int top, int bottom);
   void SetTextWindow();  // whole screen

@@ -1,5 +1,6 @@
 #include "console/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -115,7 +116,11 @@ void AppendLiteral(std::string& out, std::string_view pic, std::size_t from, std
 
 std::string FormatField(const PictureField& f, double value) {
   int width = f.int_positions + f.decimals + (f.has_point ? 1 : 0);
-  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
+  // Beyond single precision is no stored figure (an overflowed step): marked like a value that is
+  // not finite, rather than some 300 digits across the screen.
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+    return std::string(static_cast<std::size_t>(width), '*');
+  }
   std::string int_part, frac_part;
   RoundedDigits(std::fabs(value), f.decimals, int_part, frac_part);
   bool negative = std::signbit(value) && (int_part != "0" || frac_part.find_first_not_of('0') != std::string::npos);
@@ -137,6 +142,7 @@ std::string FormatField(const PictureField& f, double value) {
 
 double RoundHalfAway(double value, int decimals) {
   if (!std::isfinite(value)) return value;
+  decimals = std::clamp(decimals, 0, 60);
   std::string int_part, frac_part;
   RoundedDigits(std::fabs(value), decimals, int_part, frac_part);
   double r = std::strtod((int_part + "." + frac_part).c_str(), nullptr);
@@ -222,6 +228,7 @@ LeadingNumber ParseLeadingNumber(std::string_view text) {
     std::size_t j = i + 1;
     std::string exp = "e";
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) exp.push_back(text[j++]);
+    while (j + 1 < text.size() && text[j] == '0' && text[j + 1] >= '0' && text[j + 1] <= '9') ++j;
     std::size_t exp_digits = 0;
     while (j < text.size() && text[j] >= '0' && text[j] <= '9' && exp_digits < 6) exp.push_back(text[j++]), ++exp_digits;
     while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;  // absurd exponents end up as inf

@@ -19,7 +19,8 @@ std::string FormatNumber(double value);
 // Picture form: every value fills the next numeric field of the picture ("##.##", ".###", "###.");
 // other characters print as they stand, "_" prints the next character as it stands. Values are
 // rounded half away from zero on their binary value; a field whose integer part does not fit prints
-// "%" and the number in full. After the last value the text up to the next field is printed. With
+// "%" and the number in full; a value that is not finite, or beyond single precision, fills its
+// field with "*". After the last value the text up to the next field is printed. With
 // more values than fields the picture starts over.
 std::string FormatPicture(std::string_view picture, std::span<const double> values);
 

@@ -1,12 +1,17 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 namespace hv {
 
 std::string Screen::RowText(int row) const { return Text(row, 1, kCols); }
 
 std::string Screen::Text(int row, int col, int length) const {
   std::string out;
-  for (int c = col; c < col + length && c <= kCols; ++c) out.push_back(static_cast<char>(At(row, c).ch));
+  if (row < 1 || row > kRows || length <= 0) return out;
+  // Cells left of column 1 do not exist; the text starts at column 1 then.
+  int last = col > kCols - length + 1 ? kCols : col + length - 1;
+  for (int c = std::max(col, 1); c <= last; ++c) out.push_back(static_cast<char>(At(row, c).ch));
   return out;
 }
 

@@ -1,5 +1,8 @@
 #include "fields/edit_fields.h"
 
+#include <cmath>
+#include <limits>
+
 #include "console/keys.h"
 
 namespace hv {
@@ -62,7 +65,13 @@ void EditNumber(Console& console, Launcher& launcher, const SuiteBlock& block, i
       console, row, column, width,
       [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; },
       [&] { launcher.RunProgram("Select", block); });
-  if (typed > "-") value = static_cast<float>(ParseLeadingNumber(typed).value);
+  if (typed > "-") {
+    // A run of digits too long for single precision is nothing usable: the old value stays.
+    double typed_value = ParseLeadingNumber(typed).value;
+    if (std::fabs(typed_value) <= std::numeric_limits<float>::max()) {
+      value = static_cast<float>(typed_value);
+    }
+  }
 }
 
 void EditInteger(Console& console, int row, int column, int width, std::int16_t& value) {

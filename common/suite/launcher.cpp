@@ -1,6 +1,7 @@
 #include "suite/launcher.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,8 +129,24 @@ bool SystemLauncher::CallProgram(std::string_view name) {
     auto argv = Pointers(args);
     auto envp = Pointers(env);
     console_.Suspend();
+    // Ctrl-C and Ctrl-\ typed while the child runs are the child's: it ends, and this program goes
+    // on. The child starts with their default actions.
+    struct sigaction ignore {}, old_int {}, old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, path->c_str(), nullptr, nullptr, argv.data(), envp.data());
+    int rc = ::posix_spawn(&pid, path->c_str(), nullptr, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
     if (rc == 0) {
       int status = 0;
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -137,22 +154,34 @@ bool SystemLauncher::CallProgram(std::string_view name) {
     } else {
       error = "cannot start " + std::string(name) + ": " + std::strerror(rc);
     }
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
     console_.Resume();
     if (error.empty()) return true;
   } else {
     error = "cannot start " + std::string(name) + ": " + why;
   }
-  // Shown on the bottom row until a key is pressed, then the screen is as it was.
-  CursorPos pos = console_.CursorPosition();
-  console_.MoveCursor(25, 1);
+  // Shown on the bottom row until a key is pressed; then the row, the colours and the cursor are
+  // as they were.
+  const CursorPos pos = console_.CursorPosition();
+  const int fg = console_.foreground(), bg = console_.background();
+  std::array<Cell, kCols> saved{};
+  for (int c = 1; c <= kCols; ++c) {
+    saved[static_cast<std::size_t>(c - 1)] = console_.screen().At(kRows, c);
+  }
+  console_.MoveCursor(kRows, 1);
   console_.SetColors(15, 0);
-  std::string line = error.substr(0, 79);
-  console_.PrintText(line + std::string(80 - line.size() - 1, ' '));
+  std::string line = error.substr(0, kCols - 1);
+  console_.PrintText(line + std::string(kCols - 1 - line.size(), ' '));
   console_.Beep();
   console_.WaitKey();
-  console_.MoveCursor(25, 1);
-  console_.SetColors(7, 0);
-  console_.PrintText(std::string(79, ' '));
+  for (int c = 1; c <= kCols; ++c) {
+    const Cell& cell = saved[static_cast<std::size_t>(c - 1)];
+    console_.MoveCursor(kRows, c);
+    console_.SetColors(cell.fg, cell.bg);
+    console_.PrintText(std::string(1, static_cast<char>(cell.ch)));
+  }
+  console_.SetColors(fg, bg);
   console_.MoveCursor(pos.row, pos.col);
   return false;
 }

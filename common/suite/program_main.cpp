@@ -84,6 +84,8 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
       signal_number = s.signal_number;
     } catch (const std::exception& e) {
       failure = e.what();
+    } catch (...) {
+      failure = "unexpected exception";
     }
     console.CloseDevice();
     terminal.Close();

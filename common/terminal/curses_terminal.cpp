@@ -27,7 +27,7 @@ CursesTerminal* g_active = nullptr;
 
 extern "C" void OnSignal(int sig) { g_signal.store(sig); }
 
-struct sigaction g_old_int, g_old_term, g_old_hup;
+struct sigaction g_old_int, g_old_term, g_old_hup, g_old_quit;
 
 void InstallSignals() {
   struct sigaction sa {};
@@ -36,12 +36,14 @@ void InstallSignals() {
   sigaction(SIGINT, &sa, &g_old_int);
   sigaction(SIGTERM, &sa, &g_old_term);
   sigaction(SIGHUP, &sa, &g_old_hup);
+  sigaction(SIGQUIT, &sa, &g_old_quit);  // Ctrl-\ would otherwise leave the terminal unusable
 }
 
 void RestoreSignals() {
   sigaction(SIGINT, &g_old_int, nullptr);
   sigaction(SIGTERM, &g_old_term, nullptr);
   sigaction(SIGHUP, &g_old_hup, nullptr);
+  sigaction(SIGQUIT, &g_old_quit, nullptr);
 }
 
 // PC colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 grey) to curses'.

@@ -1,9 +1,9 @@
 // CursesTerminal: the screen model rendered on a real terminal through ncurses, and keys read from
 // it in the PC's key forms. It owns the terminal state: it starts with newterm (so a missing or
 // unusable terminal is an error to report, not an exit), restores the terminal when closed, and
-// turns SIGINT, SIGTERM and SIGHUP into a TerminalSignal thrown from the next key read, so that the
-// program unwinds, closes its files and restores the terminal. A terminal smaller than 80x25 shows a
-// notice until it is large enough.
+// turns SIGINT, SIGTERM, SIGHUP and SIGQUIT into a TerminalSignal thrown from the next key read, so
+// that the program unwinds, closes its files and restores the terminal. A terminal smaller than
+// 80x25 shows a notice until it is large enough.
 #pragma once
 
 #include <array>

@@ -73,6 +73,17 @@ TEST(Console, TabAndColoursAndNumbers) {
   EXPECT_EQ(h.At(3, 5).bg, 7);
 }
 
+TEST(Console, ScreenTextOutsideTheScreenIsEmptyOrCut) {
+  ProgramHarness h;
+  h.console.MoveCursor(1, 1);
+  h.console.PrintText("abc");
+  EXPECT_EQ(h.Text(0), "");
+  EXPECT_EQ(h.Text(26, 1, 5), "");
+  EXPECT_EQ(h.Text(1, -2, 5), "ab");
+  EXPECT_EQ(h.Text(1, 79, 5), "  ");
+  EXPECT_EQ(h.console.screen().Text(1, 1, -3), "");
+}
+
 TEST(Console, DateAndTime) {
   ProgramHarness h;
   EXPECT_EQ(h.console.DateText(), "12-22-2026");

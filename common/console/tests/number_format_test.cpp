@@ -65,6 +65,7 @@ TEST(FormatPicture, Rules) {
       {"no fields", {}, "no fields"},
       {"#####", {99999.5}, "%100000"},
       {"##", {0}, " 0"},
+      {"##.##", {1e300}, "*****"},        // beyond single precision: no stored figure
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatPicture(c.picture, c.values), c.text) << c.picture;
@@ -90,13 +91,18 @@ TEST(ParseLeadingNumber, NumberTheTextBeginsWith) {
       {"12.5", 12.5, 4},  {" 7", 7, 2},        {".9", 0.9, 2},     {"-3abc", -3, 2},
       {"abc", 0, 0},      {"", 0, 0},          {".", 0, 1},        {"1e3", 1000, 3},
       {"2.5E-1x", 0.25, 6}, {"1e", 1, 1},      {"+4", 4, 2},       {"1D2", 100, 3},
-      {"- 5", 0, 0},      {"3-7", 3, 1},
+      {"- 5", 0, 0},      {"3-7", 3, 1},       {"1E0000005", 1e5, 9},
   };
   for (const auto& c : cases) {
     LeadingNumber n = ParseLeadingNumber(c.text);
     EXPECT_DOUBLE_EQ(n.value, c.value) << c.text;
     EXPECT_EQ(n.length, c.length) << c.text;
   }
+}
+
+TEST(RoundHalfAway, DecimalsOutsideTheirRangeAreClamped) {
+  EXPECT_DOUBLE_EQ(RoundHalfAway(2.5, -1), 3);
+  EXPECT_DOUBLE_EQ(RoundHalfAway(-1.25, 1), -1.3);
 }
 
 TEST(RoundToInt16, NearestHalfAwayAndRange) {

@@ -48,6 +48,13 @@ TEST(EditNumber, ShowsTheCurrentValue) {
   EXPECT_EQ(h.console.CursorPosition(), (CursorPos{6, 20}));
 }
 
+TEST(EditNumber, DigitsBeyondSinglePrecisionKeepTheOldValue) {
+  ProgramHarness h(std::string(40, '9') + "\r");
+  float v = 2;
+  h.Run([&](Runtime& rt) { EditNumber(rt.console, rt.launcher, rt.block, 5, 20, 45, v); });
+  EXPECT_FLOAT_EQ(v, 2);
+}
+
 TEST(EditNumber, EscapeStartsTheMasterMenuWithTheBlock) {
   ProgramHarness h("1\x1b");
   h.block.stroke = 3.48f;

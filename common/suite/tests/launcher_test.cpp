@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/program_harness.h"
+
 namespace hv {
 namespace {
 
@@ -50,6 +52,28 @@ TEST(Launcher, RunAndEndThrowTheTransfer) {
   } catch (const ProgramTransfer& t) {
     EXPECT_TRUE(t.next_program.empty());
   }
+}
+
+TEST(Launcher, CallThatCannotStartShowsWhyThenRestoresTheBottomRow) {
+  testing::ProgramHarness h("x");
+  h.console.MoveCursor(25, 1);
+  h.console.SetColors(0, 7);
+  h.console.PrintText("F1 HELP");
+  h.console.SetColors(15, 1);
+  h.console.MoveCursor(10, 4);
+  SystemLauncher l(h.console);
+  bool seen = false;
+  h.terminal.on_read = [&](const Screen& s) {
+    seen = s.Text(25, 1, 16) == "cannot start sh:";
+  };
+  EXPECT_FALSE(l.CallProgram("sh"));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(h.Text(25), "F1 HELP");
+  EXPECT_EQ(h.At(25, 1).bg, 7);
+  EXPECT_EQ(h.At(25, 30).bg, 0);
+  EXPECT_EQ(h.console.foreground(), 15);
+  EXPECT_EQ(h.console.background(), 1);
+  EXPECT_EQ(h.console.CursorPosition(), (CursorPos{10, 4}));
 }
 
 }  // namespace
