@@ -54,7 +54,9 @@ Example:
                                 (ok ? std::cout : std::cerr) << "camreg: " << message << '\n';
                                 return ok ? 0 : 1;
                               }
-                              std::cerr << "camreg: unknown option '" << args[0] << "'\n"
+                              const std::string& bad =
+                                  args[0] == "--init" && args.size() > 1 ? args[1] : args[0];
+                              std::cerr << "camreg: unknown option '" << bad << "'\n"
                                         << "Usage: camreg [--init] [--help] [--version]\n"
                                         << "Try 'camreg --help' for more information.\n";
                               return 2;
