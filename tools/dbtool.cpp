@@ -80,7 +80,8 @@ const CommandHelp kCommandHelp[] = {
     {"reindex",
      "Usage: dbtool reindex TABLE.DBF INDEX.NDX...\n"
      "Rebuilds each index from the live records of the table under its key expression, keeping\n"
-     "its key length and unique flag. Run it while no program has the files open.\n"},
+     "its key length and unique flag. First cuts what an append that did not finish left after\n"
+     "the table's last record. Run it while no program has the files open.\n"},
     {"create",
      "Usage: dbtool create TABLE.DBF FIELD...\n"
      "FIELD is NAME:C:WIDTH (text, 1-254) or NAME:M (memo). Names have 1 to 10 letters, digits or\n"
@@ -339,6 +340,7 @@ int Dump(int argc, char** argv) {
   std::string text;
   s = ForEachRecord(*t, [&](std::uint32_t n, std::string_view rec) {
     if (rec[0] == '*' && !deleted) return;
+    const std::size_t line_start = out.size();
     if (deleted) out += rec[0] == '*' ? "Y," : "N,";
     for (std::size_t i = 0; i < t->fields().size(); ++i) {
       const DbfField& f = t->fields()[i];
@@ -360,6 +362,9 @@ int Dump(int argc, char** argv) {
         out += CsvField(raw ? std::string(v) : Trimmed(v));
       }
     }
+    // A record that is one empty field is written as "", so that it is not an empty line, which
+    // a reader skips.
+    if (out.size() == line_start) out += "\"\"";
     out += "\n";
     if (out.size() > (1 << 16)) {
       std::fwrite(out.data(), 1, out.size(), stdout);
@@ -426,8 +431,18 @@ int Reindex(int argc, char** argv) {
   if (!a.bad.empty()) return Usage("reindex", "unknown option " + a.bad);
   if (a.positional.size() < 2) return Usage("reindex", "a table and at least one index expected");
   std::unique_ptr<DbfTable> t;
-  Status s = OpenTable(a.positional[0], false, t);
+  Status s = OpenTable(a.positional[0], true, t);
+  if (s == status::kReadOnly) s = OpenTable(a.positional[0], false, t);
   if (s != status::kOk) return Fail(a.positional[0], s);
+  if (t->writable()) {
+    // What an append that did not finish left after the last record goes first.
+    bool mended = false;
+    s = t->MendTail(mended);
+    if (s != status::kOk) return Fail(a.positional[0], s);
+    if (mended)
+      std::cout << a.positional[0] << ": end of the file mended after " << t->record_count()
+                << " records\n";
+  }
   for (std::size_t i = 1; i < a.positional.size(); ++i) {
     std::unique_ptr<NdxIndex> ix;
     s = OpenIndex(a.positional[i], true, ix);
@@ -587,8 +602,8 @@ bool ParseCsv(const std::string& text, std::vector<std::vector<std::string>>& ro
       row.push_back(std::move(field));
       field.clear();
       any = true;
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      continue;
+    } else if (c == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')) {
+      continue;  // CR LF ends the row as LF does; so does a CR that ends the file
     } else if (c == '\n') {
       if (any || !field.empty()) {
         row.push_back(std::move(field));

@@ -44,6 +44,9 @@ std::string_view StatusText(Status s) {
 namespace {
 
 constexpr int kMaxHandles = 64;
+// A handle names a slot and the slot's use count, so a handle kept after its close (a second
+// close, a stale copy) is refused even when the slot has been given to another file since.
+constexpr std::uint32_t kGenerations = 1u << 20;
 
 struct TableSlot {
   std::unique_ptr<DbfTable> table;
@@ -73,6 +76,7 @@ bool ValidName(std::string_view name) {
 struct DbfAccess::Impl {
   std::vector<std::string> data_dirs;
   std::vector<Slot> slots = std::vector<Slot>(kMaxHandles);
+  std::vector<std::uint32_t> generation = std::vector<std::uint32_t>(kMaxHandles, 0);
 
   Status OpenFile(std::string_view name, int mode, std::unique_ptr<File>& file) {
     if (!ValidName(name)) return status::kBadName;
@@ -92,10 +96,25 @@ struct DbfAccess::Impl {
       if (std::holds_alternative<std::monostate>(slots[i])) return i;
     return -1;
   }
+  int HandleOf(int slot) const {
+    return static_cast<int>(generation[slot]) * kMaxHandles + slot + 1;
+  }
+  // Slot of an open handle; -1 when the handle is not (or no longer) open.
+  int SlotOf(int handle) const {
+    if (handle < 1) return -1;
+    const int slot = (handle - 1) % kMaxHandles;
+    if (static_cast<std::uint32_t>((handle - 1) / kMaxHandles) != generation[slot]) return -1;
+    return slot;
+  }
   template <typename T>
   T* Get(int handle) {
-    if (handle < 1 || handle > kMaxHandles) return nullptr;
-    return std::get_if<T>(&slots[handle - 1]);
+    const int slot = SlotOf(handle);
+    return slot < 0 ? nullptr : std::get_if<T>(&slots[slot]);
+  }
+  void Release(int handle) {
+    const int slot = SlotOf(handle);
+    slots[slot] = std::monostate{};
+    generation[slot] = (generation[slot] + 1) % kGenerations;
   }
 };
 
@@ -104,7 +123,8 @@ DbfAccess::DbfAccess(std::vector<std::string> data_dirs) : impl_(std::make_uniqu
 }
 
 DbfAccess::~DbfAccess() {
-  for (int h = 1; h <= kMaxHandles; ++h) {
+  for (int slot = 0; slot < kMaxHandles; ++slot) {
+    const int h = impl_->HandleOf(slot);
     if (impl_->Get<TableSlot>(h)) CloseTable(h);
     if (impl_->Get<IndexSlot>(h)) CloseIndex(h);
     if (impl_->Get<MemoSlot>(h)) CloseMemo(h);
@@ -123,7 +143,7 @@ Status DbfAccess::OpenTable(std::string_view name, int mode, int& handle) {
   s = DbfTable::Open(std::move(file), t.table);
   if (s != status::kOk) return s;
   impl_->slots[slot] = std::move(t);
-  handle = slot + 1;
+  handle = impl_->HandleOf(slot);
   return status::kOk;
 }
 
@@ -132,7 +152,7 @@ Status DbfAccess::CloseTable(int handle, int /*mode*/) {
   if (!t) return status::kBadHandle;
   // The header (count and date) was written with every change; what is left is to make it durable.
   Status s = t->changed ? t->table->Sync() : status::kOk;
-  impl_->slots[handle - 1] = std::monostate{};
+  impl_->Release(handle);
   return s;
 }
 
@@ -214,7 +234,7 @@ Status DbfAccess::OpenIndex(std::string_view name, int mode, int& handle) {
   s = NdxIndex::Open(std::move(file), ix.index);
   if (s != status::kOk) return s;
   impl_->slots[slot] = std::move(ix);
-  handle = slot + 1;
+  handle = impl_->HandleOf(slot);
   return status::kOk;
 }
 
@@ -222,7 +242,7 @@ Status DbfAccess::CloseIndex(int handle) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
   Status s = ix->changed ? ix->index->Sync() : status::kOk;
-  impl_->slots[handle - 1] = std::monostate{};
+  impl_->Release(handle);
   return s;
 }
 
@@ -286,7 +306,7 @@ Status DbfAccess::OpenMemo(std::string_view name, int mode, int& handle) {
   s = MemoFile::Open(std::move(file), m.memo);
   if (s != status::kOk) return s;
   impl_->slots[slot] = std::move(m);
-  handle = slot + 1;
+  handle = impl_->HandleOf(slot);
   return status::kOk;
 }
 
@@ -295,7 +315,7 @@ Status DbfAccess::CloseMemo(int handle, int /*mode*/) {
   if (!m) return status::kBadHandle;
   // The next free block was written with every text; the close makes it durable.
   Status s = m->changed ? m->memo->Sync() : status::kOk;
-  impl_->slots[handle - 1] = std::monostate{};
+  impl_->Release(handle);
   return s;
 }
 

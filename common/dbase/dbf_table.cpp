@@ -210,6 +210,36 @@ Status DbfTable::AppendRecord(std::string_view record, const DbfDate& today, std
   return status::kOk;
 }
 
+Status DbfTable::MendTail(bool& mended) {
+  mended = false;
+  if (!file_->Writable()) return status::kReadOnly;
+  LockGuard lock(*file_, LockKind::kExclusive);
+  if (lock.status() != status::kOk) return lock.status();
+  Status s = ReadHeader();
+  if (s != status::kOk) return s;
+  const std::uint64_t end = header_length_ + std::uint64_t(record_count_) * record_length_;
+  unsigned char last = 0;
+  if (file_size_ == end + 1) {
+    s = file_->ReadExact(end, &last, 1);
+    if (s != status::kOk) return s;
+  }
+  if (file_size_ == end + 1 && last == kEndMark && stored_count_ == record_count_)
+    return status::kOk;
+  // The end mark and the cut first, the count last, as an append orders them.
+  const char mark = static_cast<char>(kEndMark);
+  s = file_->WriteAt(end, &mark, 1);
+  if (s != status::kOk) return s;
+  s = file_->Truncate(end + 1);
+  if (s != status::kOk) return s;
+  file_size_ = end + 1;
+  if (stored_count_ != record_count_) {
+    s = WriteHeader(record_count_, Today());
+    if (s != status::kOk) return s;
+  }
+  mended = true;
+  return file_->Sync();
+}
+
 Status DbfTable::Create(File& file, const std::vector<DbfField>& fields, const DbfDate& today) {
   if (fields.empty() || fields.size() > 128) return status::kBadField;
   bool memo = false;

@@ -70,6 +70,14 @@ class DbfTable {
   // Appends a record; writes the record and the end mark, then the header with the new count.
   Status AppendRecord(std::string_view record, const DbfDate& today, std::uint32_t& n);
   Status Sync() { return file_->Sync(); }
+  // Makes the file end where its records end, as an append that did not finish may not have left
+  // it: the header count cut to the records the file holds, one end mark after the last record and
+  // nothing after it. `mended` tells whether anything had to change.
+  Status MendTail(bool& mended);
+  // The bytes after the last counted record, as last read: 1 is the end mark alone.
+  std::uint64_t tail_bytes() const {
+    return file_size_ - header_length_ - std::uint64_t(record_count_) * record_length_;
+  }
 
   // Field number (from 1) of a name, ignoring case; 0 when there is none.
   int FieldIndex(std::string_view name) const;

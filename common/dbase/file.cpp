@@ -43,6 +43,8 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
     if (g_previous_bus.sa_sigaction != nullptr) g_previous_bus.sa_sigaction(sig, info, context);
     return;
   }
+  if (g_previous_bus.sa_handler == SIG_IGN && (info == nullptr || info->si_code <= 0))
+    return;  // a sent SIGBUS stays ignored, as it was before this handler
   if (g_previous_bus.sa_handler != SIG_DFL && g_previous_bus.sa_handler != SIG_IGN) {
     g_previous_bus.sa_handler(sig);
     return;
@@ -248,12 +250,15 @@ class PosixFile : public File {
 
 Status OpenPosixFile(const std::string& path, bool writable, bool create,
                      std::unique_ptr<File>& out) {
-  int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  // O_NONBLOCK: a name that turns out to be a pipe or a device must not hang the open; only
+  // regular files are kept, and for them the flag changes nothing (it is cleared all the same).
+  int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
   if (create) flags |= O_CREAT | O_TRUNC;
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return status::kNotFound;
     if (errno == EACCES || errno == EROFS || errno == EPERM) return status::kReadOnly;
+    if (errno == EISDIR || errno == ENXIO) return status::kNotFound;
     return status::kIoError;
   }
   struct stat st;
@@ -261,6 +266,7 @@ Status OpenPosixFile(const std::string& path, bool writable, bool create,
     ::close(fd);
     return status::kNotFound;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   out = std::make_unique<PosixFile>(fd, writable);
   return status::kOk;
 }

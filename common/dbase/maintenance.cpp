@@ -27,6 +27,21 @@ Status CheckTable(DbfTable& table, MemoFile* memo, const std::vector<NamedIndex>
   if (table.stored_count() > count)
     faults.push_back("header counts " + std::to_string(table.stored_count()) +
                      " records, the file holds " + std::to_string(count));
+  // What follows the last record: the end mark alone.
+  const std::uint64_t tail = table.tail_bytes();
+  const std::uint64_t end = table.file_size() - tail;
+  unsigned char mark = 0;
+  if (tail == 1 && table.file().ReadExact(end, &mark, 1) == status::kOk && mark != 0x1A) {
+    char b[8];
+    std::snprintf(b, sizeof b, "0x%02X", mark);
+    faults.push_back(std::string("the byte after the last record is ") + b + ", not the end mark");
+  } else if (tail == 0) {
+    faults.push_back("no end mark after the last record");
+  } else if (tail > 1) {
+    faults.push_back(std::to_string(tail) +
+                     " bytes after the last record where only the end mark belongs (an append "
+                     "that did not finish)");
+  }
   std::vector<int> memo_fields;
   for (std::size_t i = 0; i < table.fields().size(); ++i)
     if (table.fields()[i].type == 'M') memo_fields.push_back(static_cast<int>(i));
@@ -37,10 +52,13 @@ Status CheckTable(DbfTable& table, MemoFile* memo, const std::vector<NamedIndex>
   std::vector<char> live(std::size_t(count) + 1, 0);
   std::size_t flag_faults = 0, memo_faults = 0;
   std::string text;
+  // Another program may append while the check runs: records past the count taken above are
+  // left for the next check.
   s = ForEachRecord(table, [&](std::uint32_t n, std::string_view rec) {
-    if (rec[0] == ' ') {
-      live[n] = 1;
-    } else if (rec[0] != '*' && ++flag_faults <= kMaxFaultsPerKind) {
+    if (n > count) return;
+    // Only "*" marks a record deleted, for the index check as for the reindex.
+    if (rec[0] != '*') live[n] = 1;
+    if (rec[0] != ' ' && rec[0] != '*' && ++flag_faults <= kMaxFaultsPerKind) {
       char b[8];
       std::snprintf(b, sizeof b, "0x%02X", static_cast<unsigned char>(rec[0]));
       faults.push_back("record " + std::to_string(n) + ": deletion flag byte " + b);
@@ -98,6 +116,7 @@ Status CheckTable(DbfTable& table, MemoFile* memo, const std::vector<NamedIndex>
     std::string expected(std::size_t(count + 1) * kl, ' ');
     std::string key;
     s = ForEachRecord(table, [&](std::uint32_t n, std::string_view rec) {
+      if (n > count) return;
       expr.Build(rec, ix.key_length(), key);
       expected.replace(std::size_t(n) * kl, kl, key);
     });

@@ -77,6 +77,33 @@ std::set<std::string> TableKeys() {
   return keys;
 }
 
+// dump writes what load reads back: commas, quotes, line ends and blank values, a record that is
+// one blank field among them; load takes CRLF rows and a last row that ends in a CR.
+TEST(Dbtool, DumpAndLoadGiveBackEveryText) {
+  ScratchDir dir;
+  ASSERT_EQ(Shell(kDbtool + " create T.DBF A:C:10 N:M"), 0);
+  hv::dbase::testing::WriteBytes(
+      "in.csv", "\"x,y\",\"q\"\"z \"\"a\"\"\"\r\n,\"l1\nl2\r\nl3\"\r\nplain,\r\n,\r");
+  ASSERT_EQ(Shell(kDbtool + " load T.DBF in.csv"), 0) << ReadBytes("out.txt");
+  const std::string want = "A,N\n\"x,y\",\"q\"\"z \"\"a\"\"\"\n,\"l1\nl2\r\nl3\"\nplain,\n,\n";
+  ASSERT_EQ(Shell(kDbtool + " dump T.DBF"), 0);
+  EXPECT_EQ(ReadBytes("out.txt"), want);
+  ASSERT_EQ(Shell(kDbtool + " create ONE.DBF A:C:3"), 0);
+  hv::dbase::testing::WriteBytes("one.csv", "x\n\"\"\ny\n");
+  ASSERT_EQ(Shell(kDbtool + " load ONE.DBF one.csv"), 0);
+  ASSERT_EQ(std::system((kDbtool + " dump ONE.DBF >dump.csv").c_str()), 0);
+  EXPECT_EQ(ReadBytes("dump.csv"), "A\nx\n\"\"\ny\n");
+  ASSERT_EQ(Shell(kDbtool + " load ONE.DBF dump.csv --header"), 0);
+  EXPECT_NE(ReadBytes("out.txt").find("3 records loaded"), std::string::npos) << ReadBytes("out.txt");
+  // Exit statuses: 2 for wrong usage, 1 for a fault.
+  EXPECT_EQ(Shell(kDbtool), 2);
+  EXPECT_EQ(Shell(kDbtool + " dump"), 2);
+  EXPECT_EQ(Shell(kDbtool + " load ONE.DBF --bogus x"), 2);
+  EXPECT_EQ(Shell(kDbtool + " dump NONE.DBF"), 1);
+  hv::dbase::testing::WriteBytes("long.csv", "abcd\n");
+  EXPECT_EQ(Shell(kDbtool + " load ONE.DBF long.csv"), 1);
+}
+
 TEST(Processes, TwoWritersAtOnceLoseNothing) {
   ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(MakeFiles());

@@ -214,5 +214,89 @@ TEST(Damage, FailedWritesLeaveTheTableAsItWas) {
   }
 }
 
+// An append killed halfway leaves part of a record and no end mark after the last one; the check
+// names it and MendTail cuts it, keeping every record the header counts.
+TEST(Damage, AnUnfinishedAppendIsNamedAndMended) {
+  const std::string good = GoodTable();
+  auto disk = std::make_shared<MemFile>(good);
+  {
+    auto ff = std::make_unique<FaultFile>(disk);
+    ff->crash_after_writes = 0;
+    ff->torn_bytes = 7;
+    std::unique_ptr<DbfTable> t;
+    ASSERT_EQ(DbfTable::Open(std::move(ff), t), status::kOk);
+    std::uint32_t n = 0;
+    t->AppendRecord(" KLMNO          ", {2026, 1, 2}, n);
+  }
+  std::string orphan = good;  // a whole record written, its count not
+  orphan.insert(orphan.size() - 1, " KLMNO          ");
+  std::string no_mark = good.substr(0, good.size() - 1);
+  for (const std::string& bytes : {disk->bytes(), orphan, no_mark}) {
+    auto raw = std::make_shared<MemFile>(bytes);
+    std::unique_ptr<DbfTable> t;
+    ASSERT_EQ(DbfTable::Open(std::make_unique<FaultFile>(raw), t), status::kOk);
+    std::vector<std::string> faults;
+    ASSERT_EQ(CheckTable(*t, nullptr, {}, faults), status::kOk);
+    EXPECT_EQ(faults.size(), 2u);  // the tail, and the missing memo file
+    bool mended = false;
+    ASSERT_EQ(t->MendTail(mended), status::kOk);
+    EXPECT_TRUE(mended);
+    EXPECT_EQ(raw->bytes(), good);  // the count was right: only the tail changed
+    faults.clear();
+    ASSERT_EQ(CheckTable(*t, nullptr, {}, faults), status::kOk);
+    EXPECT_EQ(faults.size(), 1u) << faults.front();
+    EXPECT_EQ(t->record_count(), 2u);
+    ASSERT_EQ(t->MendTail(mended), status::kOk);
+    EXPECT_FALSE(mended);
+  }
+}
+
+// A file that another program appends to all the while: every lock after the check's first look
+// finds one record more.
+class GrowingTable : public File {
+ public:
+  explicit GrowingTable(std::shared_ptr<MemFile> inner) : inner_(std::move(inner)) {}
+  Status ReadAt(std::uint64_t o, void* b, std::size_t n, std::size_t& got) override {
+    return inner_->ReadAt(o, b, n, got);
+  }
+  Status WriteAt(std::uint64_t o, const void* b, std::size_t n) override {
+    return inner_->WriteAt(o, b, n);
+  }
+  Status Size(std::uint64_t& size) override { return inner_->Size(size); }
+  Status Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
+  Status Sync() override { return status::kOk; }
+  Status Lock(LockKind) override {
+    if (++locks_ > 2) {
+      std::string& b = inner_->bytes();
+      const std::uint32_t count = Get32(U(b, 4));
+      b.insert(b.size() - 1, " ZZZZZ          ");
+      Put32(U(b, 4), count + 1);
+    }
+    return status::kOk;
+  }
+  Status Unlock() override { return status::kOk; }
+  bool Writable() const override { return true; }
+
+ private:
+  std::shared_ptr<MemFile> inner_;
+  int locks_ = 0;
+};
+
+TEST(Damage, CheckingATableThatGrowsMeanwhileStaysInBounds) {
+  auto disk = std::make_shared<MemFile>(GoodTable());
+  std::unique_ptr<DbfTable> t;
+  ASSERT_EQ(DbfTable::Open(std::make_unique<GrowingTable>(disk), t), status::kOk);
+  auto* ixf = new MemFile();
+  ASSERT_EQ(NdxIndex::Create(*ixf, "NAME", 5, false), status::kOk);
+  std::unique_ptr<NdxIndex> ix;
+  ASSERT_EQ(NdxIndex::Open(std::unique_ptr<File>(ixf), ix), status::kOk);
+  ASSERT_EQ(ix->Add("ABCDE", 1), status::kOk);
+  ASSERT_EQ(ix->Add("FGHIJ", 2), status::kOk);
+  std::vector<std::string> faults;
+  ASSERT_EQ(CheckTable(*t, nullptr, {{"I.NDX", ix.get()}}, faults), status::kOk);
+  // The records counted when the check began are checked, and only those.
+  for (const std::string& f : faults) EXPECT_EQ(f.find("I.NDX"), std::string::npos) << f;
+}
+
 }  // namespace
 }  // namespace hv::dbase

@@ -2,7 +2,10 @@
 // opens of it, accesses across a window's edge and past the end behave as the system calls do, and a
 // file cut short under the lock by a program that ignores it gives a status, not a crash.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -106,6 +109,21 @@ TEST(MappedFile, AnIndexCutShortBetweenOperationsGivesAStatus) {
   EXPECT_EQ(ix->Add("ABC      ", 9999), status::kCorrupt);
   ASSERT_EQ(::truncate("T.NDX", 10), 0);
   EXPECT_EQ(ix->Find("5", e), status::kCorrupt);
+}
+
+// The fault handler comes after whatever the program had: a SIGBUS that the program ignored and
+// that another process sends stays ignored.
+TEST(MappedFileDeathTest, ASentSignalThatWasIgnoredStaysIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, the handler not yet set
+  testing::ScratchDir dir;
+  EXPECT_EXIT(
+      {
+        ::signal(SIGBUS, SIG_IGN);
+        auto f = OpenMapped("F", true);
+        ::kill(::getpid(), SIGBUS);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // DbfAccess over real files: tables, memo files and indexes, their statuses, and what the files
 // look like after each call.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -188,6 +189,28 @@ TEST_F(Access, MemosAppendAfterTheFileEndEvenWithAStaleHeader) {
   EXPECT_EQ(text, "first list");
 }
 
+TEST_F(Access, HandlesAreRefusedAfterTheirCloseEvenWhenTheSlotIsReused) {
+  const int old_table = table_;
+  ASSERT_EQ(db_.CloseTable(table_), status::kOk);
+  EXPECT_EQ(db_.CloseTable(old_table), status::kBadHandle);  // closing twice
+  ASSERT_EQ(db_.OpenTable("CAM.DBF", 0, table_), status::kOk);
+  std::uint32_t count = 99;
+  EXPECT_EQ(db_.CloseTable(old_table), status::kBadHandle);  // a stale copy, its slot in use again
+  EXPECT_EQ(db_.RecordCount(old_table, count), status::kBadHandle);
+  EXPECT_EQ(db_.RecordCount(table_, count), status::kOk);
+  EXPECT_EQ(count, 0u);
+  // Many opens: every handle free is given out once, then a status and the handle left alone.
+  std::vector<int> handles;
+  int h = 0;
+  Status s;
+  while ((s = db_.OpenTable("CAM.DBF", 0, h)) == status::kOk) handles.push_back(h);
+  EXPECT_EQ(s, status::kTooManyOpen);
+  EXPECT_EQ(h, handles.back());
+  EXPECT_EQ(handles.size(), 64u - 3);  // beside the table, index and memo already open
+  for (int x : handles) EXPECT_EQ(db_.CloseTable(x), status::kOk);
+  EXPECT_EQ(db_.OpenTable("CAM.DBF", 0, h), status::kOk);
+}
+
 TEST(AccessDataDirs, SampleTablesInTheDataDirectoryAreReadOnly) {
   ScratchDir dir;
   std::filesystem::create_directory("share");
@@ -200,6 +223,11 @@ TEST(AccessDataDirs, SampleTablesInTheDataDirectoryAreReadOnly) {
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(Le32(ReadBytes("share/BORSTR.DBF"), 4), 0u);
   EXPECT_EQ(db.OpenTable("share/BORSTR.DBF", 0, t), status::kBadName);
+  // A name that is a pipe there is no table, and does not hang the open.
+  ASSERT_EQ(::mkfifo("share/PIPE.DBF", 0644), 0);
+  EXPECT_EQ(db.OpenTable("PIPE.DBF", 0, t), status::kNotFound);
+  std::filesystem::create_directory("share/DIR.DBF");
+  EXPECT_EQ(db.OpenTable("DIR.DBF", 0, t), status::kNotFound);
 }
 
 TEST(AccessLenient, VariantsOfOtherWritersAreRead) {
