@@ -782,17 +782,7 @@ void CamReg::HgList(int choice) {
       EditHgList(option, number, text);
       ShowPartsList(text, screen, number);
     } else if (option == 3) {
-      std::string saved;
-      Status st = db_.WriteMemo(memo.handle(), text, saved);
-      if (st != status::kOk) {
-        con_.ClearScreen();
-        con_.PrintText(
-            "The list was not saved in CAM.DBT: " + std::string(hv::dbase::StatusText(st)) + ".",
-            kLineEnd);
-        PressAnyKey();
-        break;
-      }
-      number = saved;
+      if (!SaveList(memo.handle(), text, number)) break;
       hv::Channel device = con_.OpenDevice(device_);
       ShowPartsList(text, device, number);
       if (device_ == "scrn:" || device.id < 0) {
@@ -1196,19 +1186,25 @@ void CamReg::OtherList(int choice) {
   memo.Close();
 }
 
-void CamReg::PrintOtherList(int memo, std::string& number, const std::string& text,
-                            const std::vector<std::string>& lines) {
+bool CamReg::SaveList(int memo, const std::string& text, std::string& number) {
+  // A list is always saved as a new one; its number changes only when the text is in CAM.DBT.
   std::string saved;
-  Status st = db_.WriteMemo(memo, text, saved);
+  const Status st = db_.WriteMemo(memo, text, saved);
   if (st != status::kOk) {
     con_.ClearScreen();
     con_.PrintText(
         "The list was not saved in CAM.DBT: " + std::string(hv::dbase::StatusText(st)) + ".",
         kLineEnd);
     PressAnyKey();
-    return;
+    return false;
   }
   number = saved;
+  return true;
+}
+
+void CamReg::PrintOtherList(int memo, std::string& number, const std::string& text,
+                            const std::vector<std::string>& lines) {
+  if (!SaveList(memo, text, number)) return;
   hv::Channel ch = con_.OpenDevice(device_);
   con_.ClearScreen();
   con_.TabTo(ch, 20);

@@ -43,6 +43,7 @@ class CamReg {
   void AddOrChange(bool add);
   void AskItem(int item);
   int AskListNumber(std::string_view prompt);
+  bool SaveList(int memo, const std::string& text, std::string& number);
   std::string ReadInForm(int box_column, std::string_view box, std::size_t width);
   bool ListExists(int number);
   std::string AskPartNumber(std::string_view prompt);
