@@ -33,8 +33,8 @@ void AirData::Say(int row, int col, std::string_view text) {
   con_.PrintText(text, hv::kLineEnd);
 }
 
-// A refused answer is wiped from its first column to the end of the row: nothing else shares the row
-// of an answer, and an answer never runs past column 80.
+// A refused answer is wiped from its first column to the end of the row: nothing else shares the
+// row of an answer, and an answer never runs past column 80.
 void AirData::BlankAnswer(int row, int col) {
   con_.MoveCursor(row, col);
   con_.PrintText(std::string(static_cast<std::size_t>(std::max(10, hv::kCols - col + 1)), ' '),
@@ -90,13 +90,26 @@ std::int16_t AirData::AskChoice(int row, int col, int lowest, int highest) {
 
 void AirData::RunChoice(int choice) {
   switch (choice) {
-    case 1: PressureAtAltitudeScreen(); break;
-    case 2: StandardAtmosphereScreen(); break;
-    case 3: RelativeAltitudeScreen(); break;
-    case 4: VaporPressureScreen(); break;
-    case 5: DryBarometerScreen(); break;
-    case 6: RelativeHumidityScreen(); break;
-    default: break;
+    case 1:
+      PressureAtAltitudeScreen();
+      break;
+    case 2:
+      StandardAtmosphereScreen();
+      break;
+    case 3:
+      RelativeAltitudeScreen();
+      break;
+    case 4:
+      VaporPressureScreen();
+      break;
+    case 5:
+      DryBarometerScreen();
+      break;
+    case 6:
+      RelativeHumidityScreen();
+      break;
+    default:
+      break;
   }
 }
 

@@ -1,7 +1,7 @@
 // AIRDATA, the atmospheric utilities: a menu of six calculations (pressure at altitude, the ICAO
-// standard atmosphere, relative altitude, vapour pressure, dry barometer, relative humidity) and the
-// way back to the master menu "Select". Every calculation asks its figures at fixed places, shows its
-// results through fixed pictures and ends with the one-key question "AGAIN (Y-N) = Y".
+// standard atmosphere, relative altitude, vapour pressure, dry barometer, relative humidity) and
+// the way back to the master menu "Select". Every calculation asks its figures at fixed places,
+// shows its results through fixed pictures and ends with the one-key question "AGAIN (Y-N) = Y".
 #pragma once
 
 #include <cstdint>
@@ -59,18 +59,18 @@ class AirData {
 
   std::int16_t choice_ = 0;
   float last_variant_ = 0;
-  float p0_ = 0;    // reference pressure P0
-  float t0_ = 0;    // reference temperature T0
-  float alt_ = 0;   // ALT
-  float pb_ = 0;    // observed barometric pressure PB
-  float t_ = 0;     // observed air temperature T
-  float td_ = 0;    // dry bulb TD
-  float tw_ = 0;    // wet bulb TW
-  float rh_ = 0;    // relative humidity RH
-  float sd_ = 0;    // saturation vapour pressure at TD
-  float sw_ = 0;    // saturation vapour pressure at TW
-  float vp_ = 0;    // vapour pressure VP
-  float pd_ = 0;    // dry-air pressure PD
+  float p0_ = 0;   // reference pressure P0
+  float t0_ = 0;   // reference temperature T0
+  float alt_ = 0;  // ALT
+  float pb_ = 0;   // observed barometric pressure PB
+  float t_ = 0;    // observed air temperature T
+  float td_ = 0;   // dry bulb TD
+  float tw_ = 0;   // wet bulb TW
+  float rh_ = 0;   // relative humidity RH
+  float sd_ = 0;   // saturation vapour pressure at TD
+  float sw_ = 0;   // saturation vapour pressure at TW
+  float vp_ = 0;   // vapour pressure VP
+  float pd_ = 0;   // dry-air pressure PD
 };
 
 }  // namespace airdata

@@ -24,8 +24,8 @@ StandardAtmosphere IcaoStandardAtmosphere(float alt) {
   } else {
     s.celsius = Single(static_cast<double>(alt) * -2.0f / 1000.0f + 15.0f);
     // Altitudes from 0 to 37000 ft keep the speed well inside the 16-bit range.
-    s.knots = static_cast<std::int16_t>(
-        std::lround(static_cast<double>(s.celsius) * 1.24f + 643.1f));
+    s.knots =
+        static_cast<std::int16_t>(std::lround(static_cast<double>(s.celsius) * 1.24f + 643.1f));
   }
   s.pressure = PressureAtAltitude(kStandardPressure, alt);
   s.fahrenheit = Single(9.0 * s.celsius / 5.0 + 32.0);
@@ -89,8 +89,6 @@ WetDryBulb WetAndDryBulb(float pb, float td, float tw) {
   return w;
 }
 
-float RelativeHumidity(float vp, float sd) {
-  return Single(static_cast<double>(vp) * 100.0 / sd);
-}
+float RelativeHumidity(float vp, float sd) { return Single(static_cast<double>(vp) * 100.0 / sd); }
 
 }  // namespace airdata

@@ -12,8 +12,8 @@ namespace airdata {
 inline constexpr float kStandardPressure = 29.92f;    // sea-level standard, in. Hg
 inline constexpr float kStandardTemperature = 60.0f;  // sea-level reference, deg. F
 inline constexpr float kPressureRatioPerFoot = 0.999963f;
-// Temperatures at or below this (deg. F) are below absolute zero: no absolute-temperature ratio and no
-// vapour pressure can be formed from them.
+// Temperatures at or below this (deg. F) are below absolute zero: no absolute-temperature ratio and
+// no vapour pressure can be formed from them.
 inline constexpr float kAbsoluteZeroF = -460.0f;
 
 // Converts a double result to single precision; values beyond the single range become +-infinity
@@ -24,19 +24,19 @@ float Single(double value);
 float PressureAtAltitude(float p0, float alt);
 
 struct StandardAtmosphere {
-  float pressure = 0;         // P, in. Hg
-  float celsius = 0;          // TC
-  float fahrenheit = 0;       // TF
-  std::int16_t knots = 0;     // VS, speed of sound
-  std::int16_t mph = 0;       // VM
+  float pressure = 0;      // P, in. Hg
+  float celsius = 0;       // TC
+  float fahrenheit = 0;    // TF
+  std::int16_t knots = 0;  // VS, speed of sound
+  std::int16_t mph = 0;    // VM
 };
 // ICAO standard conditions at an altitude of 0 ft or more (the temperature stays at -56 C above
 // 37000 ft; the pressure follows the same exponential law throughout).
 StandardAtmosphere IcaoStandardAtmosphere(float alt);
 
 // Saturation vapour pressure of water at T (in. Hg): 1.00 at 79 F, about 3.3 % more per degree.
-// No value where the base of its power is 0 or less (far above boiling, about 20700 F and up) or the
-// result is not a finite number.
+// No value where the base of its power is 0 or less (far above boiling, about 20700 F and up) or
+// the result is not a finite number.
 std::optional<float> SaturationVaporPressure(float t);
 
 // The temperatures the moisture and relative-altitude screens take: above absolute zero, and with a
@@ -45,8 +45,8 @@ bool TemperatureAccepted(float t);
 
 enum class Outcome {
   kOk,
-  kNoDryAir,     // the vapour pressure is not below the barometric pressure: no logarithm
-  kOutOfRange,   // a figure is beyond the single-precision range
+  kNoDryAir,    // the vapour pressure is not below the barometric pressure: no logarithm
+  kOutOfRange,  // a figure is beyond the single-precision range
 };
 
 struct RelativeAltitudeResult {
@@ -61,7 +61,8 @@ struct RelativeAltitudeResult {
 // P0 and reference temperature T0. T must be accepted by TemperatureAccepted, T0 not below 0.
 RelativeAltitudeResult RelativeAltitude(float p0, float t0, float pb, float t, float rh);
 
-// Vapour pressure at temperature TD and relative humidity RH (%). TD accepted by TemperatureAccepted.
+// Vapour pressure at temperature TD and relative humidity RH (%). TD accepted by
+// TemperatureAccepted.
 float VaporPressureAtHumidity(float td, float rh);
 
 struct WetDryBulb {
@@ -69,8 +70,8 @@ struct WetDryBulb {
   float sw = 0;  // saturation vapour pressure at the wet bulb
   float vp = 0;  // vapour pressure of the air
 };
-// The psychrometric formula: vapour pressure from barometer PB, dry bulb TD and wet bulb TW. TD and TW
-// accepted by TemperatureAccepted.
+// The psychrometric formula: vapour pressure from barometer PB, dry bulb TD and wet bulb TW. TD and
+// TW accepted by TemperatureAccepted.
 WetDryBulb WetAndDryBulb(float pb, float td, float tw);
 
 // Relative humidity (%) from the vapour pressure and the saturation vapour pressure at the dry bulb

@@ -10,9 +10,9 @@
 
 namespace {
 
-const hv::ProgramInfo kInfo{"camreg",
-                            "maintain the camshaft master list and its recommended-parts lists",
-                            R"(       camreg --init
+const hv::ProgramInfo kInfo{
+    "camreg", "maintain the camshaft master list and its recommended-parts lists",
+    R"(       camreg --init
 
 CAMREG keeps the maker's master list of camshafts: part numbers, lifts and durations,
 lash, lobe centrelines, engine family, valve spring loads and the cam's characteristics,
@@ -46,21 +46,20 @@ Environment:
 Example:
   mkdir cams && cd cams && camreg --init && camreg
 )",
-                            [](const std::vector<std::string>& args) -> std::optional<int> {
-                              if (args.empty()) return std::nullopt;
-                              if (args.size() == 1 && args[0] == "--init") {
-                                std::string message;
-                                bool ok = camreg::CreateEmptyCamSet(".", message);
-                                (ok ? std::cout : std::cerr) << "camreg: " << message << '\n';
-                                return ok ? 0 : 1;
-                              }
-                              const std::string& bad =
-                                  args[0] == "--init" && args.size() > 1 ? args[1] : args[0];
-                              std::cerr << "camreg: unknown option '" << bad << "'\n"
-                                        << "Usage: camreg [--init] [--help] [--version]\n"
-                                        << "Try 'camreg --help' for more information.\n";
-                              return 2;
-                            }};
+    [](const std::vector<std::string>& args) -> std::optional<int> {
+      if (args.empty()) return std::nullopt;
+      if (args.size() == 1 && args[0] == "--init") {
+        std::string message;
+        bool ok = camreg::CreateEmptyCamSet(".", message);
+        (ok ? std::cout : std::cerr) << "camreg: " << message << '\n';
+        return ok ? 0 : 1;
+      }
+      const std::string& bad = args[0] == "--init" && args.size() > 1 ? args[1] : args[0];
+      std::cerr << "camreg: unknown option '" << bad << "'\n"
+                << "Usage: camreg [--init] [--help] [--version]\n"
+                << "Try 'camreg --help' for more information.\n";
+      return 2;
+    }};
 
 }  // namespace
 

@@ -38,9 +38,8 @@ std::optional<float> Finite(double value) {
 }  // namespace
 
 float Displacement(std::int16_t cylinders, float bore, float stroke) {
-  const double tenths = std::floor(static_cast<double>(cylinders) * bore * bore * 0.7854f * stroke *
-                                       10 +
-                                   0.5);
+  const double tenths =
+      std::floor(static_cast<double>(cylinders) * bore * bore * 0.7854f * stroke * 10 + 0.5);
   return ToSingle(tenths / 10);
 }
 
@@ -58,8 +57,7 @@ std::optional<float> ModifiedAirFlow(float air_flow, float modification) {
 namespace {
 
 // The differences and the rate (0 for equal heights, which have no rate).
-SpringRate SpringRateSteps(float seat_load, float seat_height, float open_load,
-                           float open_height) {
+SpringRate SpringRateSteps(float seat_load, float seat_height, float open_load, float open_height) {
   SpringRate s;
   s.load_difference = ToSingle(static_cast<double>(open_load) - seat_load);
   s.height_difference = ToSingle(static_cast<double>(seat_height) - open_height);
@@ -103,8 +101,7 @@ bool SpringIsSolid(float solid_height, float load_height) {
 std::optional<InstalledLoad> ComputeInstalledLoad(float free_height, float load_height, float lift,
                                                   float rate) {
   const double compressed = static_cast<double>(load_height) + lift;
-  const auto load =
-      ToInt16(std::floor((static_cast<double>(free_height) - compressed) * rate));
+  const auto load = ToInt16(std::floor((static_cast<double>(free_height) - compressed) * rate));
   if (!load) return std::nullopt;
   InstalledLoad result;
   result.load = *load;
@@ -126,8 +123,7 @@ std::optional<float> RpmFor(std::int16_t speed, float axle, float circumference)
 
 std::optional<float> AxleRatioFor(std::int16_t speed, float rpm, float circumference) {
   if (speed == 0) return std::nullopt;
-  const auto hundredths =
-      ToInt16(rpm / (static_cast<double>(speed) * 1056) * circumference * 100);
+  const auto hundredths = ToInt16(rpm / (static_cast<double>(speed) * 1056) * circumference * 100);
   if (!hundredths) return std::nullopt;
   return ToSingle(*hundredths * static_cast<double>(0.01f));
 }

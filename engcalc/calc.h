@@ -5,8 +5,8 @@
 // floor. A result that goes into a 16-bit integer is rounded to the nearest (half away from zero).
 //
 // A function whose inputs can make its formula impossible (a zero divisor, the square root of a
-// negative, a result beyond single precision or beyond the 16-bit range of an integer result) returns
-// nullopt instead of a value: the screens then ask the offending input again.
+// negative, a result beyond single precision or beyond the 16-bit range of an integer result)
+// returns nullopt instead of a value: the screens then ask the offending input again.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +32,10 @@ std::optional<float> ModifiedAirFlow(float air_flow, float modification);
 
 // --- Valve spring rate and load ---
 struct SpringRate {
-  float load_difference = 0;  // open load - seat load
+  float load_difference = 0;    // open load - seat load
   float height_difference = 0;  // seat height - open height
-  float rate = 0;             // pounds per inch, two decimals
-  float free_height = 0;      // inches, two decimals
+  float rate = 0;               // pounds per inch, two decimals
+  float free_height = 0;        // inches, two decimals
 };
 // nullopt when the heights are equal, the rate comes out 0, or a result is beyond single precision.
 std::optional<SpringRate> ComputeSpringRate(float seat_load, float seat_height, float open_load,
@@ -118,8 +118,8 @@ std::optional<float> PistonAcceleration(float rpm, float stroke, float rod_lengt
 float DisplacementAirFlow(float displacement, float rpm);  // displacement x rpm / 3456
 // The application factor of options 1 to 4; nullopt for any other value.
 std::optional<float> ApplicationFactor(float option);
-bool BoostInRange(float boost);         // 3 to 20 psi
-float PressureRatio(float boost);       // boost / 14.7 + 1
+bool BoostInRange(float boost);    // 3 to 20 psi
+float PressureRatio(float boost);  // boost / 14.7 + 1
 struct Compressor {
   float charge_temperature = 0;  // (pressure ratio x 90 + 30) x efficiency / 100 + 460
   float flow = 0;                // factor x air flow x pressure ratio x 540 / charge temperature

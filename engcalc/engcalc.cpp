@@ -38,12 +38,9 @@ constexpr Line kScreen1Lines[] = {
 };
 
 constexpr Line kScreen2Lines[] = {
-    {1, 28, "HALDRAVEK UTILITY PROGRAM"},
-    {3, 35, "SCREEN # 2"},
-    {6, 19, "16  ATMOSPHERIC UTILITY"},
-    {8, 19, "17  DYNAMOMETER UTILITY"},
-    {10, 19, "18  VALVE SPRING DESIGN"},
-    {12, 19, "19  (Back to Utility Program Screen # 1)"},
+    {1, 28, "HALDRAVEK UTILITY PROGRAM"}, {3, 35, "SCREEN # 2"},
+    {6, 19, "16  ATMOSPHERIC UTILITY"},   {8, 19, "17  DYNAMOMETER UTILITY"},
+    {10, 19, "18  VALVE SPRING DESIGN"},  {12, 19, "19  (Back to Utility Program Screen # 1)"},
 };
 
 constexpr Line kAxleChoiceLines[] = {
@@ -121,8 +118,8 @@ struct TableBlock {
   const char* percent_picture;
 };
 constexpr TableBlock kSweptBlocks[] = {
-    {1, 3, "##", "##.#"},    {9, 12, "##", "##.#"},   {18, 21, "##", "##.#"},
-    {27, 30, "##", "##.#"},  {36, 39, "##", "##.#"},  {45, 48, "###", "###.#"},
+    {1, 3, "##", "##.#"},     {9, 12, "##", "##.#"},    {18, 21, "##", "##.#"},
+    {27, 30, "##", "##.#"},   {36, 39, "##", "##.#"},   {45, 48, "###", "###.#"},
     {54, 57, "###", "###.#"}, {63, 66, "###", "###.#"}, {72, 76, "###", "###.#"},
 };
 
@@ -262,22 +259,52 @@ EngCalc::Menu EngCalc::Screen1() {
     const auto option = hv::RoundToInt16(value_);
     // RunProgram does not come back: the breaks after it are never reached.
     switch (option.value_or(0)) {
-      case 1: AirFlowCalculator(); return Menu::kScreen1;
-      case 2: ValveSpring(); return Menu::kScreen1;
-      case 3: AxleRatio(); return Menu::kScreen1;
-      case 4: rt_.launcher.RunProgram("COMPRAT", rt_.block); break;
-      case 5: IntakeStack(); return Menu::kScreen1;
-      case 6: ExhaustHeader(); return Menu::kScreen1;
-      case 7: DragRace(); return Menu::kScreen1;
-      case 8: PistonVelocityScreen(); return Menu::kScreen1;
-      case 9: PistonAcceleration(); return Menu::kScreen1;
-      case 10: Turbocharger(); return Menu::kScreen1;
-      case 11: SweptVolume(); return Menu::kScreen1;
-      case 12: MarineRule(); return Menu::kScreen1;
-      case 13: TireStagger(); return Menu::kScreen1;
-      case 14: rt_.launcher.RunProgram("PISTPOS", rt_.block); break;
-      case 15: return Menu::kScreen2;
-      default: break;  // asked again in place
+      case 1:
+        AirFlowCalculator();
+        return Menu::kScreen1;
+      case 2:
+        ValveSpring();
+        return Menu::kScreen1;
+      case 3:
+        AxleRatio();
+        return Menu::kScreen1;
+      case 4:
+        rt_.launcher.RunProgram("COMPRAT", rt_.block);
+        break;
+      case 5:
+        IntakeStack();
+        return Menu::kScreen1;
+      case 6:
+        ExhaustHeader();
+        return Menu::kScreen1;
+      case 7:
+        DragRace();
+        return Menu::kScreen1;
+      case 8:
+        PistonVelocityScreen();
+        return Menu::kScreen1;
+      case 9:
+        PistonAcceleration();
+        return Menu::kScreen1;
+      case 10:
+        Turbocharger();
+        return Menu::kScreen1;
+      case 11:
+        SweptVolume();
+        return Menu::kScreen1;
+      case 12:
+        MarineRule();
+        return Menu::kScreen1;
+      case 13:
+        TireStagger();
+        return Menu::kScreen1;
+      case 14:
+        rt_.launcher.RunProgram("PISTPOS", rt_.block);
+        break;
+      case 15:
+        return Menu::kScreen2;
+      default:
+        break;  // asked again in place
     }
   }
 }
@@ -291,14 +318,20 @@ EngCalc::Menu EngCalc::Screen2() {
     AskField(option_prompt_, 22, 1, 2);
     const auto option = hv::RoundToInt16(value_);
     switch (option.value_or(0)) {
-      case 16: rt_.launcher.RunProgram("AirData", rt_.block); break;
-      case 17: rt_.launcher.RunProgram("TestCell", rt_.block); break;
+      case 16:
+        rt_.launcher.RunProgram("AirData", rt_.block);
+        break;
+      case 17:
+        rt_.launcher.RunProgram("TestCell", rt_.block);
+        break;
       case 18:
         // Whether or not the designer could be started, screen 1 is drawn anew.
         rt_.launcher.CallProgram("SprgDes.exe");
         return Menu::kScreen1;
-      case 19: return Menu::kScreen1;
-      default: break;
+      case 19:
+        return Menu::kScreen1;
+      default:
+        break;
     }
   }
 }
@@ -320,9 +353,8 @@ void EngCalc::AirFlowCalculator() {
                                    [](float v) { return !(v > 9 || v < 0); });
       const float stroke = AskNumber("ENTER ENGINE STROKE IN INCHES", 7, 29, 5,
                                      [](float v) { return !(v > 9 || v < 0); });
-      const std::int16_t cylinders =
-          AskInteger("ENTER NUMBER OF CYLINDERS", 8, 29, 2,
-                     [](std::int16_t c) { return !(c > 12 || c < 4); });
+      const std::int16_t cylinders = AskInteger("ENTER NUMBER OF CYLINDERS", 8, 29, 2,
+                                                [](std::int16_t c) { return !(c > 12 || c < 4); });
       displacement = Displacement(cylinders, bore, stroke);
       const std::int16_t shown = hv::RoundToInt16(displacement).value_or(0);
       con_.SetColors(15, 0);
@@ -332,13 +364,11 @@ void EngCalc::AirFlowCalculator() {
       con_.SetColors(7, 0);
     }
     // An RPM whose air flow is beyond the number range is asked again.
-    const float rpm = AskNumber("ENTER BEST HORSEPOWER RPM", 10, 23, 4, [&](float v) {
-      return std::isfinite(AirFlow(displacement, v));
-    });
+    const float rpm = AskNumber("ENTER BEST HORSEPOWER RPM", 10, 23, 4,
+                                [&](float v) { return std::isfinite(AirFlow(displacement, v)); });
     float air_flow = 0;
     for (;;) {
-      AskField("IS ENGINE  (1)NEARLY STOCK?  (2)MODIFIED SOME?  (3)HEAVILY MODIFIED?", 11, 6,
-               1);
+      AskField("IS ENGINE  (1)NEARLY STOCK?  (2)MODIFIED SOME?  (3)HEAVILY MODIFIED?", 11, 6, 1);
       const auto modified = ModifiedAirFlow(AirFlow(displacement, rpm), value_);
       if (modified) {
         air_flow = *modified;
@@ -370,10 +400,9 @@ void EngCalc::ValveSpring() {
     for (bool loads_too_close = true; loads_too_close;) {
       // Equal loads make a rate of 0, which the free height divides by; loads whose difference is
       // beyond the number range have no rate at any height.
-      const float open_load =
-          AskNumber("ENTER NOMINAL OPEN PRESSURE", 5, 26, 5, [&](float v) {
-            return v != seat_load && std::isfinite(ToSingle(static_cast<double>(v) - seat_load));
-          });
+      const float open_load = AskNumber("ENTER NOMINAL OPEN PRESSURE", 5, 26, 5, [&](float v) {
+        return v != seat_load && std::isfinite(ToSingle(static_cast<double>(v) - seat_load));
+      });
       // Equal heights divide by zero: the open height is asked again. A rate that rounds to 0
       // comes from loads too close together (a millionth of a pound apart, say, no five-cell
       // height can help): the open load is asked again, then the open height.
@@ -439,8 +468,8 @@ void EngCalc::AxleRatio() {
     StartScreen();
     DrawHeader();
     for (const Line& line : kAxleChoiceLines) At(line.row, line.column, line.text);
-    const std::int16_t choice = AskInteger(option_prompt_, 22, 1, 1,
-                                           [](std::int16_t c) { return !(c < 1 || c > 4); });
+    const std::int16_t choice =
+        AskInteger(option_prompt_, 22, 1, 1, [](std::int16_t c) { return !(c < 1 || c > 4); });
 
     con_.ClearScreen();
     DrawHeader();
@@ -490,8 +519,8 @@ void EngCalc::AxleRatio() {
 
     if (ask_speed) {
       // Solving for the ratio divides by the speed.
-      speed = AskInteger("ENTER MPH", 5, 1, 3,
-                         [&](std::int16_t s) { return choice != 3 || s != 0; });
+      speed =
+          AskInteger("ENTER MPH", 5, 1, 3, [&](std::int16_t s) { return choice != 3 || s != 0; });
     }
     if (ask_rpm) {
       // Solving for the tire divides by the RPM.
@@ -568,13 +597,13 @@ void EngCalc::ExhaustHeader() {
     });
     engcalc::ExhaustHeader header;
     AskNumber("ENTER ENGINE STROKE IN INCHES", 11, 32, 5, [&](float v) {
-                block.stroke = v;
-                if (v > 6) return false;
-                // A stroke that makes the tube area negative has no diameter.
-                const auto computed = ComputeExhaustHeader(rpm, block.bore, v);
-                if (computed) header = *computed;
-                return computed.has_value();
-              });
+      block.stroke = v;
+      if (v > 6) return false;
+      // A stroke that makes the tube area negative has no diameter.
+      const auto computed = ComputeExhaustHeader(rpm, block.bore, v);
+      if (computed) header = *computed;
+      return computed.has_value();
+    });
     con_.MoveCursor(14, 12);
     con_.SetColors(15, 0);
     con_.PrintFormatted("RECOMMENDED TUNED EXHAUST STACK LENGTH IS ##.# INCHES.",
@@ -778,15 +807,13 @@ void EngCalc::SweptVolume() {
         con_.MoveCursor(row, cells.label_column);
         con_.PrintFormatted(cells.label_picture, {AngleLabel(degrees)}, hv::kLineEnd);
         con_.MoveCursor(row, cells.percent_column);
-        con_.PrintFormatted(cells.percent_picture, {SweptPercent(geometry, degrees)},
-                            hv::kLineEnd);
+        con_.PrintFormatted(cells.percent_picture, {SweptPercent(geometry, degrees)}, hv::kLineEnd);
       }
       DrawHeader();
       con_.MoveCursor(1, 1);
       con_.PrintBlanks(79);
       con_.SetColors(15, 0);
-      At(1, 1,
-         "DEG%VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG  %VOL");
+      At(1, 1, "DEG%VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG  %VOL");
       con_.MoveCursor(23, 23);
       con_.PrintFormatted("STROKE = #.###", {block.stroke}, hv::kNoLineEnd);
       con_.MoveCursor(23, 41);
@@ -834,8 +861,8 @@ void EngCalc::TireStagger() {
     At(1, 20, "HALDRAVEK OVAL TRACK TIRE STAGGER PROGRAM");
     At(4, 3, "ENTER DIAMETER OF THE RACE TRACK TURN   (EXAMPLE 300)");
     // The right circumference is divided by the turn's radius.
-    const float turn = AskNumber("-MEASURE FROM OUTSIDE FENCE TO OUTSIDE FENCE - (IN FEET)- =", 5, 9,
-                                 6, [](float v) { return TurnDiameterUsable(v); });
+    const float turn = AskNumber("-MEASURE FROM OUTSIDE FENCE TO OUTSIDE FENCE - (IN FEET)- =", 5,
+                                 9, 6, [](float v) { return TurnDiameterUsable(v); });
     const float tread = AskNumber(
         "ENTER AXLE TREAD WIDTH,(TIRE TO TIRE CENTER)(EXAMPLE 60)-(IN INCHES)- =", 7, 3, 5);
     engcalc::TireStagger stagger;

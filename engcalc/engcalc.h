@@ -3,8 +3,8 @@
 // spring designer as a child with CallProgram, "Select" on ESC in any field).
 //
 // Every answer is read through AskField, key by key, into an inverse field. A value a calculator
-// cannot use (out of its range, or one that would make a formula impossible: a zero divisor, a result
-// beyond the number range) is asked again in place, without a message.
+// cannot use (out of its range, or one that would make a formula impossible: a zero divisor, a
+// result beyond the number range) is asked again in place, without a message.
 //
 // The screens are states of loops: a calculator repeated a hundred thousand times or a return to
 // screen 1 never deepens the stack.
@@ -25,8 +25,8 @@ class EngCalc {
   void Run();
 
   // --- The routines every screen uses ---
-  // Shows the prompt at (row, column) and an inverse field of `width` cells one cell after it, reads
-  // the answer key by key (ESC hands over to "Select"), and sets answer() and value().
+  // Shows the prompt at (row, column) and an inverse field of `width` cells one cell after it,
+  // reads the answer key by key (ESC hands over to "Select"), and sets answer() and value().
   void AskField(std::string_view prompt, int row, int column, int width);
   // A yes/no answer that begins with a lower-case letter becomes that letter in upper case.
   void ApplyUpperCaseRule();
@@ -56,18 +56,18 @@ class EngCalc {
   void StartScreen();
 
   // The calculators, by menu option.
-  void AirFlowCalculator();      // 1
-  void ValveSpring();            // 2
-  void AxleRatio();              // 3
-  void IntakeStack();            // 5
-  void ExhaustHeader();          // 6
-  void DragRace();               // 7
-  void PistonVelocityScreen();   // 8
-  void PistonAcceleration();     // 9
-  void Turbocharger();           // 10
-  void SweptVolume();            // 11
-  void MarineRule();             // 12
-  void TireStagger();            // 13
+  void AirFlowCalculator();     // 1
+  void ValveSpring();           // 2
+  void AxleRatio();             // 3
+  void IntakeStack();           // 5
+  void ExhaustHeader();         // 6
+  void DragRace();              // 7
+  void PistonVelocityScreen();  // 8
+  void PistonAcceleration();    // 9
+  void Turbocharger();          // 10
+  void SweptVolume();           // 11
+  void MarineRule();            // 12
+  void TireStagger();           // 13
 
   hv::Runtime& rt_;
   hv::Console& con_;

@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
   const hv::ProgramInfo info{
-      "gohome", "return to the Haldravek master menu",
+      "gohome",
+      "return to the Haldravek master menu",
       "Replaces itself by the master menu (haldravek) at once, handing on the values it was\n"
       "started with (environment HALDRAVEK_SUITE). It shows nothing, reads no keys and uses\n"
       "no files.\n\n"

@@ -12,18 +12,18 @@ namespace pistpos {
 inline constexpr float kDegreeFactor = 0.01745328f;  // degrees to radians
 
 struct Engine {
-  float stroke = 0;       // inches, above 0
-  float rpm = 0;          // above 0
-  float rod_length = 0;   // centre to centre, inches, above half the stroke
-  float crank_radius = 0; // stroke / 2
-  float lambda = 0;       // crank radius / rod length
-  float lambda2 = 0;      // lambda squared
+  float stroke = 0;        // inches, above 0
+  float rpm = 0;           // above 0
+  float rod_length = 0;    // centre to centre, inches, above half the stroke
+  float crank_radius = 0;  // stroke / 2
+  float lambda = 0;        // crank radius / rod length
+  float lambda2 = 0;       // lambda squared
 };
 // The crank figures of an engine. The rod must be longer than half the stroke (RodFits).
 Engine MakeEngine(float stroke, float rpm, float rod_length);
 
-// A rod of half the stroke or less cannot follow the crank all the way round (the square root of the
-// position formula goes below 0).
+// A rod of half the stroke or less cannot follow the crank all the way round (the square root of
+// the position formula goes below 0).
 bool RodFits(float stroke, float rod_length);
 
 struct PistonState {

@@ -101,10 +101,10 @@ void PistPos::DrawTable() {
       continue;
     }
     const double percent = static_cast<double>(piston->position) * 100.0 / engine_.stroke;
-    con_.PrintFormatted(kRowPicture,
-                        {piston->position, static_cast<double>(static_cast<float>(percent)),
-                         piston->velocity},
-                        hv::kLineEnd);
+    con_.PrintFormatted(
+        kRowPicture,
+        {piston->position, static_cast<double>(static_cast<float>(percent)), piston->velocity},
+        hv::kLineEnd);
   }
 }
 

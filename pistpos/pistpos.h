@@ -1,7 +1,7 @@
 // PISTPOS, the camshaft timing utility: for one camshaft on one engine it takes stroke, RPM and rod
-// length and the four valve events, and lists piston position (inches and percent of the stroke) and
-// piston speed at each event and at the two lobe centrelines. New events for the same engine, another
-// camshaft, or back to ENGCALC.
+// length and the four valve events, and lists piston position (inches and percent of the stroke)
+// and piston speed at each event and at the two lobe centrelines. New events for the same engine,
+// another camshaft, or back to ENGCALC.
 #pragma once
 
 #include <string>

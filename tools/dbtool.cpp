@@ -91,7 +91,8 @@ const CommandHelp kCommandHelp[] = {
      "Usage: dbtool create-index INDEX.NDX --key EXPR [--length N] [--unique] [--table TABLE.DBF]\n"
      "Creates an empty index for the key expression. --length is the key length (1-100); without\n"
      "it the length is the sum of the fields' widths, which needs --table. Existing files are\n"
-     "not overwritten unless --force. Example: dbtool create-index HG.NDX --key PARTNO --length 9\n"},
+     "not overwritten unless --force. Example: dbtool create-index HG.NDX --key PARTNO --length "
+     "9\n"},
     {"create-memo",
      "Usage: dbtool create-memo FILE.DBT\n"
      "Creates an empty memo file. Existing files are not overwritten unless --force.\n"},
@@ -395,7 +396,8 @@ int Check(int argc, char** argv) {
   if (t->has_memo_fields() || a.Has("--memo")) {
     const std::string mp = a.Has("--memo") ? a.Get("--memo") : MemoNameFor(path);
     s = OpenMemo(mp, false, memo);
-    if (s != status::kOk) faults.push_back(mp + ": cannot be opened: " + std::string(StatusText(s)));
+    if (s != status::kOk)
+      faults.push_back(mp + ": cannot be opened: " + std::string(StatusText(s)));
   }
   std::vector<std::unique_ptr<NdxIndex>> owned;
   std::vector<NamedIndex> indexes;
@@ -708,10 +710,14 @@ struct Command {
   const char* name;
   int (*run)(int, char**);
 };
-const Command kCommands[] = {{"info", Info},       {"dump", Dump},
-                             {"check", Check},     {"reindex", Reindex},
-                             {"create", Create},   {"create-index", CreateIndex},
-                             {"create-memo", CreateMemo}, {"load", Load}};
+const Command kCommands[] = {{"info", Info},
+                             {"dump", Dump},
+                             {"check", Check},
+                             {"reindex", Reindex},
+                             {"create", Create},
+                             {"create-index", CreateIndex},
+                             {"create-memo", CreateMemo},
+                             {"load", Load}};
 
 }  // namespace
 

@@ -2,11 +2,11 @@
 // pictures), plus the inputs for which no figure can be formed.
 #include "calc.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/number_format.h"
 
@@ -58,8 +58,7 @@ TEST(IcaoStandardAtmosphere, SeaLevelTropopauseAndAbove) {
 
 TEST(SaturationVaporPressure, From32To120F) {
   const std::vector<std::pair<float, const char*>> cases = {
-      {32, "0.195"}, {60, "0.530"}, {70, "0.744"}, {79, "1.000"},
-      {80, "1.033"}, {100, "1.936"},
+      {32, "0.195"}, {60, "0.530"}, {70, "0.744"}, {79, "1.000"}, {80, "1.033"}, {100, "1.936"},
   };
   for (const auto& [t, shown] : cases) {
     SCOPED_TRACE(t);
@@ -80,7 +79,7 @@ TEST(SaturationVaporPressure, From32To120F) {
 }
 
 TEST(SaturationVaporPressure, NoValueWhereThePowerHasNoBase) {
-  EXPECT_FALSE(SaturationVaporPressure(25000).has_value());   // base below 0
+  EXPECT_FALSE(SaturationVaporPressure(25000).has_value());  // base below 0
   EXPECT_FALSE(SaturationVaporPressure(3e38f).has_value());
   EXPECT_FALSE(SaturationVaporPressure(NAN).has_value());
   // Below freezing and far below it the curve only goes towards 0.

@@ -1,13 +1,12 @@
 // AIRDATA screens run against the scripted terminal: texts at their rows and columns, refused
 // answers wiped and asked again in place, the sub-menu memory, and the hand-over to "Select".
-#include "airdata.h"
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "airdata.h"
 #include "console/keys.h"
 #include "testing/program_harness.h"
 
@@ -128,7 +127,8 @@ const ScreenCase kScreenCases[] = {
 
     // Choice 3: relative altitude.
     {"RelAltSubMenu", "3\r", 1, 32, "RELATIVE ALTITUDE"},
-    {"RelAltSubMenu1", "3\r", 3, 12, "1. Determine Relative Altitude of a Given Barometric Pressure,"},
+    {"RelAltSubMenu1", "3\r", 3, 12,
+     "1. Determine Relative Altitude of a Given Barometric Pressure,"},
     {"RelAltSubMenu1b", "3\r", 4, 15, "Air Temperature, and Relative Humidity"},
     {"RelAltSubMenu2", "3\r", 6, 12, "2. Determine Relative Altitude of a Given Altitude,"},
     {"RelAltSubMenu2b", "3\r", 7, 15, "Air Temperature, and Relative Humidity"},
@@ -140,7 +140,8 @@ const ScreenCase kScreenCases[] = {
     {"HumidityReference", "3\r1\r\r\r", 11, 15, "Relative Humidity Reference is 0%"},
     {"ReferenceTemperatureNegative", "3\r1\r\r-1234567\r", 9, 15,
      "Air Temperature (deg. F.) = 60.0"},
-    {"Variant1Defaults", "3\r1\r\r\r29.92\r60\r0\r", 19, 15, "RELATIVE ALTITUDE (IN FEET) =      0"},
+    {"Variant1Defaults", "3\r1\r\r\r29.92\r60\r0\r", 19, 15,
+     "RELATIVE ALTITUDE (IN FEET) =      0"},
     {"Variant1Dry", "3\r1\r\r\r25\r60\r0\r", 19, 15, "RELATIVE ALTITUDE (IN FEET) =   4853"},
     {"Variant1Humid", "3\r1\r\r\r28.5\r85\r50\r", 19, 15, "RELATIVE ALTITUDE (IN FEET) =   1260"},
     {"ReferenceTemperatureZeroIs60", "3\r1\r\r0\r25\r60\r0\r", 19, 15,
@@ -148,15 +149,18 @@ const ScreenCase kScreenCases[] = {
     {"ReferenceTemperatureNegativeThen60", "3\r1\r\r-5\r60\r25\r60\r0\r", 19, 15,
      "RELATIVE ALTITUDE (IN FEET) =   4853"},
     // Answers are shown back in the number form, replacing what was typed.
-    {"ShownBackPressure", "3\r1\r\r\r25.000\r", 13, 15, "Observed Barometric Pressure (in. hg.) =  25"},
+    {"ShownBackPressure", "3\r1\r\r\r25.000\r", 13, 15,
+     "Observed Barometric Pressure (in. hg.) =  25"},
     {"ShownBackTemperature", "3\r1\r\r\r25\r60.50\r", 15, 15,
      "Observed Air Temperature (deg. F.) =  60.5"},
-    {"ShownBackHumidity", "3\r1\r\r\r25\r60\r0050\r", 17, 15, "Observed Relative Humidity (%) =  50"},
+    {"ShownBackHumidity", "3\r1\r\r\r25\r60\r0050\r", 17, 15,
+     "Observed Relative Humidity (%) =  50"},
     {"TextWithoutNumberIsZeroDegrees", "3\r1\r\r\r25\rwarm\r", 15, 15,
      "Observed Air Temperature (deg. F.) =  0"},
     {"PressureZeroRefused", "3\r1\r\r\r0\r", 13, 15, "Observed Barometric Pressure (in. hg.) ="},
     {"PressureEmptyAskedAgain", "3\r1\r\r\r\r", 13, 15, "Observed Barometric Pressure (in. hg.) ="},
-    {"HumidityNegativeRefused", "3\r1\r\r\r25\r60\r-1\r", 17, 15, "Observed Relative Humidity (%) ="},
+    {"HumidityNegativeRefused", "3\r1\r\r\r25\r60\r-1\r", 17, 15,
+     "Observed Relative Humidity (%) ="},
     {"BelowAbsoluteZeroRefused", "3\r1\r\r\r25\r-460\r", 15, 15,
      "Observed Air Temperature (deg. F.) ="},
     {"TooHotForAVapourPressure", "3\r1\r\r\r25\r25000\r", 15, 15,
@@ -184,7 +188,8 @@ const ScreenCase kScreenCases[] = {
     {"DewPointText", "4\r1\r70\r", 6, 12, "VAPOR PRESSURE AT DEW POINT, WHICH IS AT"},
     {"DewPoint70", "4\r1\r70\r", 7, 12, "100 % RELATIVE HUMIDITY (IN. HG.) = 0.74"},
     {"DewPoint80", "4\r1\r80\r", 7, 12, "100 % RELATIVE HUMIDITY (IN. HG.) = 1.03"},
-    {"DewPointShownBack", "4\r1\r80.0\r", 3, 12, "Observed Dry Bulb Air Temperature (deg. F.) =  80"},
+    {"DewPointShownBack", "4\r1\r80.0\r", 3, 12,
+     "Observed Dry Bulb Air Temperature (deg. F.) =  80"},
     {"KnownHumidityTitle", "4\r2\r", 1, 18, "VAPOR PRESSURE AT A KNOWN RELATIVE HUMIDITY"},
     {"KnownHumidity", "4\r2\r80\r50\r", 7, 12, "VAPOR PRESSURE (IN. HG.) =   0.52"},
     {"KnownHumidityShownBack", "4\r2\r80\r50\r", 5, 12, "Observed Relative Humidity (%) =  50"},
@@ -211,7 +216,8 @@ const ScreenCase kScreenCases[] = {
     {"DryWet2", "5\r2\r29.00\r90\r70\r", 11, 12, "Dry Barometric Pressure (in. hg.) = 28.46"},
     {"DryWetPressureShown", "5\r2\r29.00\r", 5, 12, "Observed Barometric Pressure (in. hg.) =  29"},
     {"DryWetDryShown", "5\r2\r29\r90\r", 7, 12, "Observed Dry Bulb Temperature (deg. F.) =  90"},
-    {"DryWetWetShown", "5\r2\r29\r90\r70\r", 9, 12, "Observed Wet Bulb Temperature (deg. F.) =  70"},
+    {"DryWetWetShown", "5\r2\r29\r90\r70\r", 9, 12,
+     "Observed Wet Bulb Temperature (deg. F.) =  70"},
     {"DryWetWetBelowAbsoluteZero", "5\r2\r29\r90\r-500\r", 9, 12,
      "Observed Wet Bulb Temperature (deg. F.) ="},
 
@@ -221,7 +227,8 @@ const ScreenCase kScreenCases[] = {
     {"Humidity8070", "6\r29.92\r80\r70\r", 11, 12, "RELATIVE HUMIDITY =  61.6 %"},
     {"Humidity6050", "6\r29.92\r60\r50\r", 11, 12, "RELATIVE HUMIDITY =  50.1 %"},
     {"HumiditySaturated", "6\r29.92\r75\r75\r", 11, 12, "RELATIVE HUMIDITY = 100.0 %"},
-    {"HumidityDryBulbRefused", "6\r29.92\r-460\r", 7, 12, "Observed Dry Bulb Temperature (deg. F.) ="},
+    {"HumidityDryBulbRefused", "6\r29.92\r-460\r", 7, 12,
+     "Observed Dry Bulb Temperature (deg. F.) ="},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AirDataScreens, ::testing::ValuesIn(kScreenCases),

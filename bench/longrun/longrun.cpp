@@ -1,7 +1,7 @@
 // Long runs: 100,000 calculations in one run of ENGCALC (answering Y to the repeat question) and
-// 100,000 questions in one run of TESTCELL, through the scripted terminal. Prints the resident memory
-// and how far the stack has grown at key reads since the first thousand repeats; both must stay
-// flat.
+// 100,000 questions in one run of TESTCELL, through the scripted terminal. Prints the resident
+// memory and how far the stack has grown at key reads since the first thousand repeats; both must
+// stay flat.
 #include <unistd.h>
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// minimal_curses: the plainest curses program that draws a given screen, the yardstick of the terminal
-// benchmark. It reads a frame (the cells of a screen as the emulator saw them), draws it with newterm,
-// one refresh, and then echoes typed characters at the cursor until ESC or q.
+// minimal_curses: the plainest curses program that draws a given screen, the yardstick of the
+// terminal benchmark. It reads a frame (the cells of a screen as the emulator saw them), draws it
+// with newterm, one refresh, and then echoes typed characters at the cursor until ESC or q.
 //
 // Frame file: a first line "rows cols cursor_row cursor_col", then one line per cell, row by row:
 // "fg bg flags text" with colour indexes (-1: the terminal's default), flags 1 bold, 2 reverse,
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
       const FrameCell& cell = cells[static_cast<std::size_t>(r * cols + c)];
       short pair = 0;
       if (cell.fg != -1 || cell.bg != -1) {
-        auto key = std::make_pair(cell.fg < 0 ? COLOR_WHITE : cell.fg, cell.bg < 0 ? COLOR_BLACK : cell.bg);
+        auto key = std::make_pair(cell.fg < 0 ? COLOR_WHITE : cell.fg,
+                                  cell.bg < 0 ? COLOR_BLACK : cell.bg);
         auto it = pairs.find(key);
         if (it == pairs.end()) {
           short n = static_cast<short>(pairs.size() + 1);

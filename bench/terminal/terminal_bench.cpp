@@ -8,12 +8,13 @@
 //   NAME is a suite program in the bin directory (default haldravek; $HV_E2E_BIN as in the
 //   end-to-end tests); K is the key typed once the frame is drawn (default 1); DIR receives the raw
 //   output of one run of each program, for reading the escape sequences.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,8 @@ Run Measure(const std::string& exe, const std::vector<std::string>& args, const 
   PtySession s(exe, Options(args));
   if (!s.started()) return run;
   if (!s.WaitUntil([&] { return Shows(s, frame); }, Millis{5000})) return run;
-  run.frame_ms = std::chrono::duration<double, std::milli>(s.last_output_time() - s.start_time()).count();
+  run.frame_ms =
+      std::chrono::duration<double, std::milli>(s.last_output_time() - s.start_time()).count();
   s.WaitForQuiet(Millis{100});
   run.frame_bytes = s.bytes_read();
   // xterm's clear: everything before it sets the terminal up, everything after draws.
@@ -118,8 +120,9 @@ Run Measure(const std::string& exe, const std::vector<std::string>& args, const 
   return run;
 }
 
-// Where the bytes of a frame go: characters, cursor motion, colours and attributes, the rest (modes,
-// screen switch, clearing). Escape sequences are read as xterm's: CSI ... final, ESC ( x, ESC x.
+// Where the bytes of a frame go: characters, cursor motion, colours and attributes, the rest
+// (modes, screen switch, clearing). Escape sequences are read as xterm's: CSI ... final, ESC ( x,
+// ESC x.
 struct Breakdown {
   std::size_t text = 0, motion = 0, attributes = 0, other = 0;
 };
@@ -188,7 +191,8 @@ int main(int argc, char** argv) {
     } else if (a == "--dump" && i + 1 < argc) {
       dump = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: terminal_bench [--runs N] [--program NAME] [--key K] [--dump DIR]\n");
+      std::fprintf(stderr,
+                   "usage: terminal_bench [--runs N] [--program NAME] [--key K] [--dump DIR]\n");
       return 2;
     }
   }
@@ -221,7 +225,8 @@ int main(int argc, char** argv) {
   const std::string minimal = HV_BENCH_MINIMAL;
   for (int i = 0; i < runs; ++i) {
     for (int which = 0; which < 2; ++which) {
-      Run r = which == 0 ? Measure(exe, {}, frame, key) : Measure(minimal, {frame_file}, frame, key);
+      Run r =
+          which == 0 ? Measure(exe, {}, frame, key) : Measure(minimal, {frame_file}, frame, key);
       if (!r.ok) {
         std::fprintf(stderr, "terminal_bench: run %d of %s did not show the frame\n", i,
                      which == 0 ? program.c_str() : "minimal_curses");
@@ -245,7 +250,8 @@ int main(int argc, char** argv) {
   for (int w = 0; w < 2; ++w) {
     f[w] = {Median(times[w]), Median(frame_bytes[w]), Median(setup_bytes[w]), Median(key_bytes[w])};
   }
-  std::printf("Terminal benchmark: %d runs each, pseudo-terminal 80x25, TERM=xterm-256color\n", runs);
+  std::printf("Terminal benchmark: %d runs each, pseudo-terminal 80x25, TERM=xterm-256color\n",
+              runs);
   std::printf("Frame: %d visible cells, cursor at %d,%d; key typed: \"%s\"\n\n", frame.visible,
               frame.cursor_row, frame.cursor_col, key.c_str());
   std::printf("%-16s %14s %12s %12s %14s %10s\n", "program", "first frame ms", "frame bytes",
@@ -256,10 +262,12 @@ int main(int argc, char** argv) {
                 f[w].frame_bytes, f[w].setup_bytes, f[w].frame_bytes / std::max(1, frame.visible),
                 f[w].key_bytes);
   }
-  std::printf("(setup bytes: the start-up sequences before the screen is cleared, part of the frame;\n"
-              " bytes/visible: frame bytes per non-blank character on the screen)\n");
-  std::printf("Where the frame's bytes go (first run): characters / cursor motion / colours and\n"
-              "attributes / modes, screen switch and clearing\n");
+  std::printf(
+      "(setup bytes: the start-up sequences before the screen is cleared, part of the frame;\n"
+      " bytes/visible: frame bytes per non-blank character on the screen)\n");
+  std::printf(
+      "Where the frame's bytes go (first run): characters / cursor motion / colours and\n"
+      "attributes / modes, screen switch and clearing\n");
   for (int w = 0; w < 2; ++w) {
     std::size_t n = static_cast<std::size_t>(frame_bytes[w].front());
     Breakdown b = Split(std::string_view(outputs[w]).substr(0, n));
@@ -269,7 +277,8 @@ int main(int argc, char** argv) {
   double ratio = f[1].frame_ms > 0 ? f[0].frame_ms / f[1].frame_ms : 0;
   double per_char = f[0].frame_bytes / std::max(1, frame.visible);
   std::printf("\nTargets for %s:\n", program.c_str());
-  std::printf("  first frame within 1.5 x minimal: %.2f x   %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
+  std::printf("  first frame within 1.5 x minimal: %.2f x   %s\n", ratio,
+              ratio <= 1.5 ? "met" : "MISSED");
   std::printf("  at most 1.5 bytes per visible character: %.3f   %s\n", per_char,
               per_char <= 1.5 ? "met" : "MISSED");
   std::printf("  under 40 bytes for a typed key: %.0f   %s\n", f[0].key_bytes,

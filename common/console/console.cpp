@@ -156,7 +156,8 @@ void Console::TabTo(Channel ch, int column) {
 
 void Console::PrintFormatted(Channel ch, std::string_view picture,
                              std::initializer_list<double> values, LineEnd end) {
-  PrintText(ch, FormatPicture(picture, std::span<const double>(values.begin(), values.size())), end);
+  PrintText(ch, FormatPicture(picture, std::span<const double>(values.begin(), values.size())),
+            end);
 }
 
 // ---------------------------------------------------------------- input
@@ -221,7 +222,8 @@ void Console::PromptLoop(std::string_view prompt, InputOptions options, Accept a
     // Refused: a beep, the answer wiped, and the same question at the same place.
     terminal_.Beep();
     MoveCursor(field.row, field.col);
-    for (std::size_t i = 0; i < typed.size() && field.col + static_cast<int>(i) <= kCols; ++i) PutChar(' ');
+    for (std::size_t i = 0; i < typed.size() && field.col + static_cast<int>(i) <= kCols; ++i)
+      PutChar(' ');
   }
 }
 

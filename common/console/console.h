@@ -2,11 +2,12 @@
 //
 // Rows and columns count from 1 at the top left. Printing wraps after column 80; a line end right
 // after a character in column 80 goes to the start of the next row (not one further); a line end on
-// the bottom row of the text window scrolls the window up one row. The cursor may be moved outside the
-// text window (row 25 under a window of rows 1 to 24, say) and printed at without scrolling the window.
+// the bottom row of the text window scrolls the window up one row. The cursor may be moved outside
+// the text window (row 25 under a window of rows 1 to 24, say) and printed at without scrolling the
+// window.
 //
-// Channels: channel 0 is the screen. OpenDevice("scrn:") gives the screen too, OpenDevice("lpt1:") the
-// printer; the print operations take an optional channel first.
+// Channels: channel 0 is the screen. OpenDevice("scrn:") gives the screen too, OpenDevice("lpt1:")
+// the printer; the print operations take an optional channel first.
 //
 // Every blocking key read brings the terminal up to date first, so what a person sees is always the
 // model.
@@ -46,7 +47,7 @@ struct CursorPos {
 // Options of PromptInput and ReadLine.
 struct InputOptions {
   bool question_mark = false;  // append "? " to the prompt
-  bool keep_row = false;       // after Enter the cursor stays behind the answer instead of a line end
+  bool keep_row = false;  // after Enter the cursor stays behind the answer instead of a line end
 };
 
 class Console {
@@ -91,9 +92,10 @@ class Console {
                       LineEnd end = kNoLineEnd);
 
   // --- Input ---
-  // Echoes keys at the cursor, Backspace edits, Enter ends. An empty line gives 0 or "". A line that
-  // does not fit the target (not a number, beyond the 16-bit range, two items) is refused with a beep
-  // and the prompt is asked again at the same place. Integers are rounded; text loses outer blanks.
+  // Echoes keys at the cursor, Backspace edits, Enter ends. An empty line gives 0 or "". A line
+  // that does not fit the target (not a number, beyond the 16-bit range, two items) is refused with
+  // a beep and the prompt is asked again at the same place. Integers are rounded; text loses outer
+  // blanks.
   void PromptInput(std::string_view prompt, float& value, InputOptions options = {});
   void PromptInput(std::string_view prompt, std::int16_t& value, InputOptions options = {});
   void PromptInput(std::string_view prompt, std::string& value, InputOptions options = {});

@@ -123,7 +123,8 @@ std::string FormatField(const PictureField& f, double value) {
   }
   std::string int_part, frac_part;
   RoundedDigits(std::fabs(value), f.decimals, int_part, frac_part);
-  bool negative = std::signbit(value) && (int_part != "0" || frac_part.find_first_not_of('0') != std::string::npos);
+  bool negative = std::signbit(value) &&
+                  (int_part != "0" || frac_part.find_first_not_of('0') != std::string::npos);
   std::string sign = negative ? "-" : "";
   std::string whole = int_part == "0" ? "" : int_part;
   std::string tail = f.has_point ? "." + frac_part : "";
@@ -132,7 +133,8 @@ std::string FormatField(const PictureField& f, double value) {
     // The integer part does not fit: "%" and the number in full.
     return "%" + sign + (whole.empty() ? "0" : whole) + tail;
   }
-  if (whole.empty() && needed < f.int_positions) whole = "0";  // "0" before the point when there is room
+  if (whole.empty() && needed < f.int_positions)
+    whole = "0";  // "0" before the point when there is room
   if (whole.empty() && !f.has_point) whole = "0";
   std::string body = sign + whole + tail;
   return std::string(static_cast<std::size_t>(width) - body.size(), ' ') + body;
@@ -230,8 +232,10 @@ LeadingNumber ParseLeadingNumber(std::string_view text) {
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) exp.push_back(text[j++]);
     while (j + 1 < text.size() && text[j] == '0' && text[j + 1] >= '0' && text[j + 1] <= '9') ++j;
     std::size_t exp_digits = 0;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9' && exp_digits < 6) exp.push_back(text[j++]), ++exp_digits;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;  // absurd exponents end up as inf
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9' && exp_digits < 6)
+      exp.push_back(text[j++]), ++exp_digits;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+      ++j;  // absurd exponents end up as inf
     if (exp_digits > 0) {
       num += exp;
       i = j;
@@ -244,7 +248,8 @@ LeadingNumber ParseLeadingNumber(std::string_view text) {
 std::optional<std::int16_t> RoundToInt16(double value) {
   if (!std::isfinite(value)) return std::nullopt;
   double r = std::round(value);  // half away from zero
-  if (r < std::numeric_limits<std::int16_t>::min() || r > std::numeric_limits<std::int16_t>::max()) {
+  if (r < std::numeric_limits<std::int16_t>::min() ||
+      r > std::numeric_limits<std::int16_t>::max()) {
     return std::nullopt;
   }
   return static_cast<std::int16_t>(r);

@@ -12,8 +12,9 @@ namespace hv {
 
 // Free form: a blank or "-", up to 7 significant digits without trailing zeros and without a "0"
 // before the point, then a blank (12.5 -> " 12.5 ", 0.5 -> " .5 ", -3 -> "-3 "). Whole numbers
-// below 10^8 print in full; values that need more than 7 significant digits, or that are very small,
-// use an exponent form such as " 1.234568E+08 ". A value that is not finite prints as " ******* ".
+// below 10^8 print in full; values that need more than 7 significant digits, or that are very
+// small, use an exponent form such as " 1.234568E+08 ". A value that is not finite prints as "
+// ******* ".
 std::string FormatNumber(double value);
 
 // Picture form: every value fills the next numeric field of the picture ("##.##", ".###", "###.");
@@ -25,8 +26,8 @@ std::string FormatNumber(double value);
 std::string FormatPicture(std::string_view picture, std::span<const double> values);
 
 struct LeadingNumber {
-  double value = 0;       // 0 when the text begins with no number
-  std::size_t length = 0; // characters used, leading blanks included; 0 when there is no number
+  double value = 0;        // 0 when the text begins with no number
+  std::size_t length = 0;  // characters used, leading blanks included; 0 when there is no number
 };
 // The number a text begins with, after leading blanks: optional sign, digits, optional point and
 // digits, optional exponent (E or D, optional sign, digits). "." alone counts as 0 with length 1.

@@ -1,8 +1,8 @@
-// The printer channel "lpt1:". Text arrives as code page 437 bytes with "\n" line ends and leaves as
-// UTF-8. With the setting HALDRAVEK_PRINTER (a command and its arguments, split at blanks and started
-// without a shell, such as "lp -d office") every printed list is piped to that command; without it,
-// lists are appended to the file lpt1.txt in the current directory. Nothing printed is lost: a command
-// that fails leaves the list in lpt1.txt as well.
+// The printer channel "lpt1:". Text arrives as code page 437 bytes with "\n" line ends and leaves
+// as UTF-8. With the setting HALDRAVEK_PRINTER (a command and its arguments, split at blanks and
+// started without a shell, such as "lp -d office") every printed list is piped to that command;
+// without it, lists are appended to the file lpt1.txt in the current directory. Nothing printed is
+// lost: a command that fails leaves the list in lpt1.txt as well.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,6 @@
-// Screen: the in-memory 25x80 text screen every program draws into. It is the truth of what a person
-// sees; terminal back ends only render it. Characters are code page 437 bytes; colours are the PC's
-// 16 foreground colours (+16 blinks) and 16 background colours.
+// Screen: the in-memory 25x80 text screen every program draws into. It is the truth of what a
+// person sees; terminal back ends only render it. Characters are code page 437 bytes; colours are
+// the PC's 16 foreground colours (+16 blinks) and 16 background colours.
 #pragma once
 
 #include <array>
@@ -26,7 +26,9 @@ struct Screen {
   bool cursor_visible = true;
   bool cursor_block = false;  // a full-height cursor (scan lines 0 to 13)
 
-  Cell& At(int row, int col) { return cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)]; }
+  Cell& At(int row, int col) {
+    return cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)];
+  }
   const Cell& At(int row, int col) const {
     return cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)];
   }

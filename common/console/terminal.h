@@ -1,6 +1,6 @@
-// Terminal and Clock: what the console needs from the outside world. The curses back end renders the
-// screen model on a real terminal; the scripted back end (tests) plays a list of keys and keeps the
-// rendered screens.
+// Terminal and Clock: what the console needs from the outside world. The curses back end renders
+// the screen model on a real terminal; the scripted back end (tests) plays a list of keys and keeps
+// the rendered screens.
 #pragma once
 
 #include <ctime>

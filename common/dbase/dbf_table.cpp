@@ -23,7 +23,8 @@ bool SameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool DbfTable::has_memo_fields() const {
-  return std::any_of(fields_.begin(), fields_.end(), [](const DbfField& f) { return f.type == 'M'; });
+  return std::any_of(fields_.begin(), fields_.end(),
+                     [](const DbfField& f) { return f.type == 'M'; });
 }
 
 int DbfTable::FieldIndex(std::string_view name) const {
@@ -277,7 +278,8 @@ Status DbfTable::Create(File& file, const std::vector<DbfField>& fields, const D
   for (std::size_t i = 0; i < fields.size(); ++i) {
     unsigned char* d = p + 32 + 32 * i;
     for (std::size_t k = 0; k < fields[i].name.size(); ++k)
-      d[k] = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(fields[i].name[k])));
+      d[k] =
+          static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(fields[i].name[k])));
     d[11] = static_cast<unsigned char>(fields[i].type);
     Put32(d + 12, static_cast<std::uint32_t>(offset));  // readers ignore it; the offset is harmless
     d[16] = static_cast<unsigned char>(fields[i].length);

@@ -2,16 +2,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csetjmp>
 #include <chrono>
+#include <csetjmp>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -49,7 +49,8 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
     g_previous_bus.sa_handler(sig);
     return;
   }
-  // The default action: a fault recurs when the instruction is retried, a sent signal is sent again.
+  // The default action: a fault recurs when the instruction is retried, a sent signal is sent
+  // again.
   ::signal(SIGBUS, SIG_DFL);
   if (info == nullptr || info->si_code <= 0) ::raise(sig);
 }
@@ -241,7 +242,7 @@ class PosixFile : public File {
 
   int fd_;
   bool writable_;
-  bool locked_ = false;      // the lock is held and size_ was taken under it
+  bool locked_ = false;  // the lock is held and size_ was taken under it
   std::uint64_t size_ = 0;
   std::vector<Window> windows_;  // empty: no mappings
 };

@@ -1,14 +1,14 @@
-// File: the byte-level layer under the dBASE tables, memo files and indexes. A File reads and writes
-// at an offset, reports its size, syncs, and takes the operating system's advisory lock (shared for
-// readers, exclusive for writers). PosixFile is the real thing; MemFile keeps the bytes in memory
-// (tests, fuzzing); FaultFile wraps another File and fails or "crashes" on a chosen operation, so
-// tests can show what every layer does when the disk lets it down.
+// File: the byte-level layer under the dBASE tables, memo files and indexes. A File reads and
+// writes at an offset, reports its size, syncs, and takes the operating system's advisory lock
+// (shared for readers, exclusive for writers). PosixFile is the real thing; MemFile keeps the bytes
+// in memory (tests, fuzzing); FaultFile wraps another File and fails or "crashes" on a chosen
+// operation, so tests can show what every layer does when the disk lets it down.
 //
 // A PosixFile asked to MapWhileLocked serves reads and writes that lie inside the file through a
-// bounded set of shared memory mappings, but only while it holds its lock: the lock takes the file's
-// size, and only bytes below it are touched through a mapping; everything else (and every access
-// outside a lock) goes through pread and pwrite. A fault on a mapped page (an I/O error, a full disk,
-// a file cut short by a program that ignores the lock) gives kIoError, never a crash.
+// bounded set of shared memory mappings, but only while it holds its lock: the lock takes the
+// file's size, and only bytes below it are touched through a mapping; everything else (and every
+// access outside a lock) goes through pread and pwrite. A fault on a mapped page (an I/O error, a
+// full disk, a file cut short by a program that ignores the lock) gives kIoError, never a crash.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +45,8 @@ class File {
 
 // Opens a file on disk. `writable` opens for reading and writing; `create` also creates (and
 // truncates) it. Status kNotFound when the file does not exist, kReadOnly when writing is refused.
-Status OpenPosixFile(const std::string& path, bool writable, bool create, std::unique_ptr<File>& out);
+Status OpenPosixFile(const std::string& path, bool writable, bool create,
+                     std::unique_ptr<File>& out);
 
 // In-memory file. Locks always succeed.
 class MemFile : public File {

@@ -7,7 +7,8 @@ namespace hv::dbase {
 std::string KeyExpression::Normalize(std::string_view text) {
   std::string out;
   for (char c : text)
-    if (c != ' ' && c != '\t') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (c != ' ' && c != '\t')
+      out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   return out;
 }
 

@@ -1,7 +1,8 @@
-// KeyExpression: the key expressions the tools can evaluate to rebuild and check an index. Supported
-// forms: a field name (CAMNO), or field names joined by "+" (MAKER+CYL+SIZE); case and blanks around
-// "+" do not matter. The key is the fields' stored texts one after the other, cut or blank-padded to
-// the index's key length. Functions (SUBSTR, STR, TRIM, UPPER, DTOS) are not supported.
+// KeyExpression: the key expressions the tools can evaluate to rebuild and check an index.
+// Supported forms: a field name (CAMNO), or field names joined by "+" (MAKER+CYL+SIZE); case and
+// blanks around
+// "+" do not matter. The key is the fields' stored texts one after the other, cut or blank-padded
+// to the index's key length. Functions (SUBSTR, STR, TRIM, UPPER, DTOS) are not supported.
 #pragma once
 
 #include <string>

@@ -45,7 +45,8 @@ Status CheckTable(DbfTable& table, MemoFile* memo, const std::vector<NamedIndex>
   std::vector<int> memo_fields;
   for (std::size_t i = 0; i < table.fields().size(); ++i)
     if (table.fields()[i].type == 'M') memo_fields.push_back(static_cast<int>(i));
-  if (!memo_fields.empty() && memo == nullptr) faults.push_back("table has memo fields but no memo file");
+  if (!memo_fields.empty() && memo == nullptr)
+    faults.push_back("table has memo fields but no memo file");
   if (memo_fields.empty() && table.version() == kDbfVersionMemo)
     faults.push_back("version byte says memo file, but the table has no memo field");
 

@@ -16,9 +16,9 @@ int RoundUp4(int v) { return (v + 3) & ~3; }
 struct NdxIndex::Node {
   std::uint32_t page = 0;
   bool leaf = true;
-  std::string keys;                   // n keys of key_length, one after the other
-  std::vector<std::uint32_t> recs;    // leaf: n record numbers
-  std::vector<std::uint32_t> kids;    // interior: n + 1 child pages
+  std::string keys;                 // n keys of key_length, one after the other
+  std::vector<std::uint32_t> recs;  // leaf: n record numbers
+  std::vector<std::uint32_t> kids;  // interior: n + 1 child pages
 };
 
 struct NdxIndex::Path {
@@ -145,7 +145,8 @@ Status NdxIndex::CheckPageNumber(std::uint32_t page, bool entering) {
   }
   // Going down into a page: a sound tree never needs more of those in one operation than the file
   // has pages (plus a path); more means the pages form a cycle.
-  if (entering && ++op_visits_ > std::uint64_t(page_limit_) + 2 * kMaxDepth) return status::kCorrupt;
+  if (entering && ++op_visits_ > std::uint64_t(page_limit_) + 2 * kMaxDepth)
+    return status::kCorrupt;
   return status::kOk;
 }
 

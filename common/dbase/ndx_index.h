@@ -6,18 +6,20 @@
 // number, key); an interior page has one more child than keys, in the child slot after its last
 // entry, and its key i is the highest key below child i. Leaves carry the record numbers.
 //
-// Keys are character keys compared byte by byte; equal keys are kept in record-number order. Inserts
-// split full pages, deletes merge or even out thin pages, so every leaf stays at the same depth and
-// every page but the root at least half full: lookups read as many pages as the tree is deep.
+// Keys are character keys compared byte by byte; equal keys are kept in record-number order.
+// Inserts split full pages, deletes merge or even out thin pages, so every leaf stays at the same
+// depth and every page but the root at least half full: lookups read as many pages as the tree is
+// deep.
 //
 // Every page number, count and length read from the file is checked before use; an operation visits
 // at most as many pages as the file holds, so a damaged file (pointers out of range, cycles) gives
 // kCorrupt and never a crash or a hang. Each operation takes the file's lock (shared to read,
 // exclusive to write). Pages are kept in a bounded cache that is dropped whenever the header's
-// change counter (bytes 8-11, which other writers leave reserved) shows that another program changed
-// the file. A change writes new pages first, then changed pages from the leaves up, the header last.
-// A file on disk is read and written through the bounded mappings of File::MapWhileLocked, so an
-// operation costs the lock and its size check rather than a system call per page.
+// change counter (bytes 8-11, which other writers leave reserved) shows that another program
+// changed the file. A change writes new pages first, then changed pages from the leaves up, the
+// header last. A file on disk is read and written through the bounded mappings of
+// File::MapWhileLocked, so an operation costs the lock and its size check rather than a system call
+// per page.
 #pragma once
 
 #include <cstdint>

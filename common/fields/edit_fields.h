@@ -1,7 +1,8 @@
-// Edit-in-place fields: EditNumber, EditInteger and EditText show the current value at (row, column),
-// let the user type a replacement key by key and keep the old value when nothing usable is typed.
-// Up to width + 1 characters are accepted; the one that makes the count exceed the width ends the
-// entry as Enter would, without the line end. ESC in EditNumber hands over to the master menu
+// Edit-in-place fields: EditNumber, EditInteger and EditText show the current value at (row,
+// column), let the user type a replacement key by key and keep the old value when nothing usable is
+// typed. Up to width + 1 characters are accepted; the one that makes the count exceed the width
+// ends the entry as Enter would, without the line end. ESC in EditNumber hands over to the master
+// menu
 // ("Select") with the block, through the launcher; EditInteger and EditText ignore it.
 #pragma once
 

@@ -131,7 +131,8 @@ bool SystemLauncher::CallProgram(std::string_view name) {
     console_.Suspend();
     // Ctrl-C and Ctrl-\ typed while the child runs are the child's: it ends, and this program goes
     // on. The child starts with their default actions.
-    struct sigaction ignore {}, old_int {}, old_quit {};
+    struct sigaction ignore {
+    }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGINT, &ignore, &old_int);

@@ -1,8 +1,8 @@
 // Launcher: starting other programs of the suite by name.
 //
 // RunProgram and EndProgram never return: they throw a ProgramTransfer that ProgramMain catches, so
-// the terminal is restored before the process ends or replaces itself by the next program. CallProgram
-// runs a child program on the terminal and comes back when it ends.
+// the terminal is restored before the process ends or replaces itself by the next program.
+// CallProgram runs a child program on the terminal and comes back when it ends.
 //
 // Only the suite's own program names are known ("EngCalc", "SprgDes.exe", "COMPRAT", "PISTPOS",
 // "AirData", "TestCell", "Select", and "CAMREG", "GOHOME" for the master menu), case and a trailing

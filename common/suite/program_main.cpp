@@ -91,7 +91,8 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
     terminal.Close();
   }
   if (!note.empty()) std::cerr << info.name << ": " << note << '\n';
-  if (transfer && !transfer->message.empty()) std::cerr << info.name << ": " << transfer->message << '\n';
+  if (transfer && !transfer->message.empty())
+    std::cerr << info.name << ": " << transfer->message << '\n';
   if (!failure.empty()) {
     std::cerr << info.name << ": internal error: " << failure << '\n';
     return 70;

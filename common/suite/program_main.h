@@ -1,8 +1,8 @@
-// ProgramMain: what every executable's main() does. It answers --help and --version without touching
-// the terminal, refuses unknown options (exit code 2), checks that it runs on a terminal, builds the
-// console, the launcher and the suite block, runs the program, and on every way out (end, hand-over,
-// exception, SIGINT, SIGTERM, SIGHUP, SIGQUIT) restores the terminal before the process exits or
-// execs the next program.
+// ProgramMain: what every executable's main() does. It answers --help and --version without
+// touching the terminal, refuses unknown options (exit code 2), checks that it runs on a terminal,
+// builds the console, the launcher and the suite block, runs the program, and on every way out
+// (end, hand-over, exception, SIGINT, SIGTERM, SIGHUP, SIGQUIT) restores the terminal before the
+// process exits or execs the next program.
 #pragma once
 
 #include <functional>

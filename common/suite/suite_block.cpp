@@ -171,12 +171,14 @@ SuiteBlock SuiteBlockFromEnvironment(std::string* note) {
   if (text == nullptr || *text == '\0') return {};
   auto d = DecodeSuiteBlock(text);
   if (!d) {
-    report("note: the values handed over by the previous program could not be read; "
-           "started with empty values");
+    report(
+        "note: the values handed over by the previous program could not be read; "
+        "started with empty values");
     return {};
   }
   if (d->cleaned) {
-    report("note: some values handed over by the previous program were out of range and were reset");
+    report(
+        "note: some values handed over by the previous program were out of range and were reset");
   }
   return d->block;
 }

@@ -39,8 +39,8 @@ struct DecodedBlock {
 std::optional<DecodedBlock> DecodeSuiteBlock(std::string_view text);
 
 // The block this process was started with: empty when the variable is not set; empty with a note
-// when it does not decode, or a cleaned block with a note when it had to be cleaned. The note goes to
-// *note when given (to be shown once the terminal is restored), else to stderr.
+// when it does not decode, or a cleaned block with a note when it had to be cleaned. The note goes
+// to *note when given (to be shown once the terminal is restored), else to stderr.
 SuiteBlock SuiteBlockFromEnvironment(std::string* note = nullptr);
 
 }  // namespace hv

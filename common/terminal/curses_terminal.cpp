@@ -46,7 +46,8 @@ void RestoreSignals() {
   sigaction(SIGQUIT, &g_old_quit, nullptr);
 }
 
-// PC colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 grey) to curses'.
+// PC colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 grey) to
+// curses'.
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
@@ -76,38 +77,78 @@ void InitPairs(bool wide) {
 int ScanCode(int key) {
   if (key >= KEY_F(1) && key <= KEY_F(10)) return keys::kF1 + (key - KEY_F(1));
   switch (key) {
-    case KEY_F(11): return 133;
-    case KEY_F(12): return 134;
-    case KEY_HOME: return keys::kHome;
-    case KEY_UP: return keys::kUp;
-    case KEY_PPAGE: return keys::kPageUp;
-    case KEY_LEFT: return keys::kLeft;
-    case KEY_RIGHT: return keys::kRight;
-    case KEY_END: return keys::kEnd;
-    case KEY_DOWN: return keys::kDown;
-    case KEY_NPAGE: return keys::kPageDown;
-    case KEY_IC: return keys::kInsert;
-    case KEY_DC: return keys::kDelete;
-    default: return -1;
+    case KEY_F(11):
+      return 133;
+    case KEY_F(12):
+      return 134;
+    case KEY_HOME:
+      return keys::kHome;
+    case KEY_UP:
+      return keys::kUp;
+    case KEY_PPAGE:
+      return keys::kPageUp;
+    case KEY_LEFT:
+      return keys::kLeft;
+    case KEY_RIGHT:
+      return keys::kRight;
+    case KEY_END:
+      return keys::kEnd;
+    case KEY_DOWN:
+      return keys::kDown;
+    case KEY_NPAGE:
+      return keys::kPageDown;
+    case KEY_IC:
+      return keys::kInsert;
+    case KEY_DC:
+      return keys::kDelete;
+    default:
+      return -1;
   }
 }
 
 // Box characters for terminals without UTF-8.
 chtype AcsFor(unsigned char c) {
   switch (c) {
-    case 179: case 186: return ACS_VLINE;
-    case 196: case 205: return ACS_HLINE;
-    case 218: case 201: return ACS_ULCORNER;
-    case 191: case 187: return ACS_URCORNER;
-    case 192: case 200: return ACS_LLCORNER;
-    case 217: case 188: return ACS_LRCORNER;
-    case 195: case 204: return ACS_LTEE;
-    case 180: case 185: return ACS_RTEE;
-    case 194: case 203: return ACS_TTEE;
-    case 193: case 202: return ACS_BTEE;
-    case 197: case 206: return ACS_PLUS;
-    case 219: case 178: case 177: case 176: return ACS_CKBOARD;
-    default: return '?';
+    case 179:
+    case 186:
+      return ACS_VLINE;
+    case 196:
+    case 205:
+      return ACS_HLINE;
+    case 218:
+    case 201:
+      return ACS_ULCORNER;
+    case 191:
+    case 187:
+      return ACS_URCORNER;
+    case 192:
+    case 200:
+      return ACS_LLCORNER;
+    case 217:
+    case 188:
+      return ACS_LRCORNER;
+    case 195:
+    case 204:
+      return ACS_LTEE;
+    case 180:
+    case 185:
+      return ACS_RTEE;
+    case 194:
+    case 203:
+      return ACS_TTEE;
+    case 193:
+    case 202:
+      return ACS_BTEE;
+    case 197:
+    case 206:
+      return ACS_PLUS;
+    case 219:
+    case 178:
+    case 177:
+    case 176:
+      return ACS_CKBOARD;
+    default:
+      return '?';
   }
 }
 
@@ -117,7 +158,8 @@ CursesTerminal::CursesTerminal() {
   std::setlocale(LC_ALL, "");
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
-    error_ = "the TERM setting is empty; set it to your terminal's type (for example xterm-256color)";
+    error_ =
+        "the TERM setting is empty; set it to your terminal's type (for example xterm-256color)";
     return;
   }
   SCREEN* s = newterm(nullptr, stdout, stdin);
@@ -134,7 +176,8 @@ CursesTerminal::CursesTerminal() {
     return;
   }
   const char* codeset = nl_langinfo(CODESET);
-  utf8_ = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  utf8_ = codeset != nullptr &&
+          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
   cbreak();  // Ctrl-C and Ctrl-Z keep their meaning: end the program, suspend it
   noecho();
@@ -176,7 +219,8 @@ bool CursesTerminal::LargeEnough() const { return LINES >= kRows && COLS >= kCol
 void CursesTerminal::ShowTooSmall() {
   erase();
   char msg[160];
-  std::snprintf(msg, sizeof msg, "This program needs a terminal of 80x25; this one is %dx%d.", COLS, LINES);
+  std::snprintf(msg, sizeof msg, "This program needs a terminal of 80x25; this one is %dx%d.", COLS,
+                LINES);
   mvaddnstr(0, 0, msg, COLS);
   mvaddnstr(1, 0, "Enlarge the window to go on.", COLS);
   refresh();

@@ -21,7 +21,9 @@ class ScriptedTerminal final : public Terminal {
   // Each character of `typed` is one key; "\r" is Enter, "\x1b" Escape, "\b" Backspace.
   explicit ScriptedTerminal(std::string_view typed) { Type(typed); }
   void Type(std::string_view typed);
-  void Key(std::string key) { keys_.push_back(std::move(key)); }  // one key, e.g. keys::Extended(59)
+  void Key(std::string key) {
+    keys_.push_back(std::move(key));
+  }  // one key, e.g. keys::Extended(59)
 
   void Render(const Screen& screen) override;
   std::string ReadKey(bool wait) override;

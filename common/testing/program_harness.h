@@ -25,7 +25,8 @@ class ProgramHarness {
   // Runs `body` until the script ends (returns nullopt) or the program transfers (returns it).
   std::optional<ProgramTransfer> Run(const std::function<void(Runtime&)>& body);
 
-  // Screen text at (row, col), `length` cells; the whole row without trailing blanks when length < 0.
+  // Screen text at (row, col), `length` cells; the whole row without trailing blanks when length <
+  // 0.
   std::string Text(int row, int col = 1, int length = -1) const;
   const Cell& At(int row, int col) const { return console.screen().At(row, col); }
   std::string Dump() const { return console.screen().Dump(); }

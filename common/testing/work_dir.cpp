@@ -8,8 +8,10 @@
 namespace hv::testing {
 
 WorkDir::WorkDir(std::string_view prefix) : old_(std::filesystem::current_path()) {
-  std::string templ = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("cannot make a folder in " + templ);
+  std::string templ =
+      (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (mkdtemp(templ.data()) == nullptr)
+    throw std::runtime_error("cannot make a folder in " + templ);
   path_ = templ;
   std::filesystem::current_path(path_);
 }

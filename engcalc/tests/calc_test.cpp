@@ -1,10 +1,10 @@
 // The calculators' formulas with the worked figures, and the inputs that make them impossible.
 #include "calc.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "console/number_format.h"
 
@@ -79,8 +79,8 @@ TEST(Axle, ZeroDivisorsAndSixteenBitOverflowHaveNoResult) {
   EXPECT_FALSE(RpmFor(60, 3.73f, 0));
   EXPECT_FALSE(AxleRatioFor(0, 3000, 80));
   EXPECT_FALSE(CircumferenceFor(61, 3.73f, 0));
-  EXPECT_FALSE(SpeedFor(9999, 0.01f, 999));       // beyond 32767 mph
-  EXPECT_FALSE(AxleRatioFor(1, 9999, 999));        // 100 x ratio beyond 16 bits
+  EXPECT_FALSE(SpeedFor(9999, 0.01f, 999));  // beyond 32767 mph
+  EXPECT_FALSE(AxleRatioFor(1, 9999, 999));  // 100 x ratio beyond 16 bits
   EXPECT_EQ(SpeedFor(-3000, 3.73f, 80), -61);
 }
 

@@ -1,8 +1,8 @@
 // ENGCALC's calculators on the screen: worked figures at their rows and columns, the range checks
 // and the impossible inputs that ask a field again in place, and what travels in the suite block.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "engcalc_test_util.h"
 
@@ -174,8 +174,8 @@ TEST(AxleScreen, EachChoiceSolvesItsUnknown) {
     EXPECT_TEXT(s, 15, 10, std::string("MPH= ") + c.mph);
     EXPECT_TEXT(s, 16, 10, std::string("RPM= ") + c.rpm);
     EXPECT_TEXT(s, 17, 10, std::string("AXLE RATIO = ") + c.axle + " TO 1");
-    EXPECT_TEXT(s, 18, 10, std::string("CIRCUMFERENCE OF REAR TIRES = ") + c.circumference +
-                               " INCHES");
+    EXPECT_TEXT(s, 18, 10,
+                std::string("CIRCUMFERENCE OF REAR TIRES = ") + c.circumference + " INCHES");
     EXPECT_TEXT(s, 19, 10, std::string("DIAMETER OF REAR TIRES = ") + c.diameter + " INCHES");
     ExpectBright(s, 17, 10);
     EXPECT_TEXT(s, 23, 1, "AGAIN (Y,N) ?  N ");
@@ -254,7 +254,7 @@ TEST(ExhaustScreen, LengthAndDiameter) {
 TEST(ExhaustScreen, RangeAndImpossibleInputs) {
   ExpectWaitingAt(Screen("6\r6000\r6.1\r"), 10, 60, 5);
   ExpectWaitingAt(Screen("6\r6000\r4\r6.1\r"), 11, 62, 5);
-  ExpectWaitingAt(Screen("6\r0\r"), 9, 42, 4);     // RPM 0 divides by zero
+  ExpectWaitingAt(Screen("6\r0\r"), 9, 42, 4);             // RPM 0 divides by zero
   ExpectWaitingAt(Screen("6\r6000\r4\r-3\r"), 11, 62, 5);  // negative area: no diameter
 }
 
@@ -269,10 +269,8 @@ TEST(SuiteBlock, BoreAndStrokeTravelToComprat) {
     const char* keys;
     float stroke;
   };
-  for (const Case& c : {Case{"8\r7000\r3.48\r\r4\r", 3.48f},
-                        Case{"9\r7000\r3.2\r5.7\r\r4\r", 3.2f},
-                        Case{"11\r3.75\r6\r\r4\r", 3.75f},
-                        Case{"11\r3.48\r3\r\x1b", 3.48f}}) {
+  for (const Case& c : {Case{"8\r7000\r3.48\r\r4\r", 3.48f}, Case{"9\r7000\r3.2\r5.7\r\r4\r", 3.2f},
+                        Case{"11\r3.75\r6\r\r4\r", 3.75f}, Case{"11\r3.48\r3\r\x1b", 3.48f}}) {
     SCOPED_TRACE(c.keys);
     Screen s(c.keys);
     ASSERT_TRUE(s.transfer);
@@ -350,12 +348,10 @@ TEST(AccelerationScreen, AccelerationAndTexts) {
   EXPECT_TEXT(s, 2, 20, "FOR CONNECTING ROD AND BEARING STRESSES");
   EXPECT_TEXT(s, 6, 1, "ENTER CONNECTING ROD LENGTH, CENTER-TO-CENTER, IN INCHES 5.7");
   EXPECT_TEXT(s, 8, 1, "MAXIMUM PISTON ACCELERATION IS 141694.8 FEET PER SECOND");
-  EXPECT_TEXT(s, 10, 1,
-              "Maximum piston acceleration should be less than 150,000 FEET PER SECOND");
+  EXPECT_TEXT(s, 10, 1, "Maximum piston acceleration should be less than 150,000 FEET PER SECOND");
   EXPECT_TEXT(s, 12, 1, "connecting rod and bolt stresses that premium materials allow.");
   EXPECT_EQ(s.Text(13), "");
-  EXPECT_TEXT(s, 14, 1,
-              "A 1 pound piston (453.6 grams) would load the rod small end with 1 times");
+  EXPECT_TEXT(s, 14, 1, "A 1 pound piston (453.6 grams) would load the rod small end with 1 times");
   EXPECT_TEXT(s, 16, 1,
               "A 1 pound piston (453.6 grams) and a 2 pound rod (907.2 grams) would load the");
   EXPECT_TEXT(s, 18, 1, "tension with 150,000 FPS acceleration.");
@@ -439,9 +435,9 @@ TEST(SweptScreen, TableOfNineBlocks) {
   EXPECT_TEXT(s, 17, 57, " 89.2");
   EXPECT_TEXT(s, 22, 72, "  0");
   EXPECT_TEXT(s, 22, 76, "100.0");
-  EXPECT_TEXT(s, 2, 9, "20");   // block 2 starts at 20
+  EXPECT_TEXT(s, 2, 9, "20");     // block 2 starts at 20
   EXPECT_TEXT(s, 21, 63, " 21");  // block 8 ends at 159, labelled 21
-  EXPECT_TEXT(s, 2, 72, " 20");  // block 9 starts at 160
+  EXPECT_TEXT(s, 2, 72, " 20");   // block 9 starts at 160
   EXPECT_EQ(s.Text(22, 1, 70), std::string(70, ' ')) << "only block 9 has a 21st row";
   ExpectBright(s, 22, 76);
   EXPECT_TEXT(s, 23, 23, "STROKE = 3.480");

@@ -2,10 +2,10 @@
 // waits, empty, at its place.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engcalc.h"
 #include "testing/program_harness.h"

@@ -1,10 +1,10 @@
 // ENGCALC's menus, the keyed field, the header, the closing question and the hand-over to the other
 // programs.
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/keys.h"
 #include "engcalc_test_util.h"
@@ -184,10 +184,10 @@ TEST(Dispatch, OtherProgramsStartWithTheBlock) {
     const char* keys;
     const char* program;
   };
-  for (const Case& c : {Case{"4\r", "COMPRAT"}, Case{"14\r", "PISTPOS"},
-                        Case{"15\r16\r", "AirData"}, Case{"15\r17\r", "TestCell"},
-                        Case{"\x1b", "Select"}, Case{"15\r\x1b", "Select"},
-                        Case{"1\r\x1b", "Select"}, Case{"5\r60\x1b", "Select"}}) {
+  for (const Case& c :
+       {Case{"4\r", "COMPRAT"}, Case{"14\r", "PISTPOS"}, Case{"15\r16\r", "AirData"},
+        Case{"15\r17\r", "TestCell"}, Case{"\x1b", "Select"}, Case{"15\r\x1b", "Select"},
+        Case{"1\r\x1b", "Select"}, Case{"5\r60\x1b", "Select"}}) {
     SCOPED_TRACE(c.keys);
     ProgramHarness h(c.keys);
     h.block.suiteFlag = 1;

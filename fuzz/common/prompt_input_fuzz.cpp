@@ -1,5 +1,5 @@
-// PromptInput fed any keys: it ends (the keys run out), keeps the cursor on the grid, and a value it
-// accepted is a finite float or an in-range integer.
+// PromptInput fed any keys: it ends (the keys run out), keeps the cursor on the grid, and a value
+// it accepted is a finite float or an in-range integer.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

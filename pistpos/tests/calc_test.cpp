@@ -1,11 +1,11 @@
 // Piston position and speed at the valve events, checked through the table's pictures.
 #include "calc.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/number_format.h"
 
@@ -83,7 +83,8 @@ TEST(RodFits, LongerThanHalfTheStroke) {
   EXPECT_TRUE(RodFits(3.48f, 1.75f));
   EXPECT_FALSE(RodFits(3.48f, 1.74f));  // rod as long as the crank radius
   EXPECT_FALSE(RodFits(3.48f, 1.0f));
-  // Where the rod is too short the square root of the position formula has no value near 90 degrees.
+  // Where the rod is too short the square root of the position formula has no value near 90
+  // degrees.
   EXPECT_FALSE(PistonAt(MakeEngine(3.48f, 6000, 1.0f), 90).has_value());
 }
 

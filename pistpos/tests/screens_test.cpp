@@ -1,12 +1,11 @@
 // PISTPOS screens against the scripted terminal: the header, the engine figures, the six table rows
 // at rows 18 to 23, and the two questions of row 25.
-#include "pistpos.h"
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
-
+#include "pistpos.h"
 #include "testing/program_harness.h"
 
 namespace pistpos {
@@ -51,8 +50,10 @@ TEST(PistPosScreen, TheWorkedCamshaftFillsRows18To23) {
   EXPECT_EQ(h.Text(10, 5), "ENTER: Engine stroke (inches) = 3.48      Engine RPM = 6000");
   EXPECT_EQ(h.Text(11, 5), "ENTER: Rod length, center to center (inches) = 5.7");
   EXPECT_EQ(h.Text(12, 18), "Rod length to stroke ratio = 1.64");
-  EXPECT_EQ(h.Text(13, 5), "ENTER: Intake opens  (deg. BTC) = 30      Intake closes  (deg. ABC) = 60");
-  EXPECT_EQ(h.Text(14, 5), "ENTER: Exhaust opens (deg. BBC) = 70      Exhaust closes (deg. ATC) = 40");
+  EXPECT_EQ(h.Text(13, 5),
+            "ENTER: Intake opens  (deg. BTC) = 30      Intake closes  (deg. ABC) = 60");
+  EXPECT_EQ(h.Text(14, 5),
+            "ENTER: Exhaust opens (deg. BBC) = 70      Exhaust closes (deg. ATC) = 40");
   EXPECT_EQ(h.Text(16, 1),
             "     VALVE TIMING                     PISTON POSITION        PISTON VELOCITY");
   EXPECT_EQ(h.Text(17, 1),
@@ -66,7 +67,8 @@ TEST(PistPosScreen, TheWorkedCamshaftFillsRows18To23) {
 TEST(PistPosScreen, EngineFiguresMustBeAboveZero) {
   // Each refused figure is wiped and asked again at its place; the rod must also be longer than
   // half the stroke.
-  ProgramHarness h(std::string(kHeaderTexts) + "0\r-3.5\r3.48\r0\r-6000\r6000\r0\r1.74\r1.0\r5.7\r");
+  ProgramHarness h(std::string(kHeaderTexts) +
+                   "0\r-3.5\r3.48\r0\r-6000\r6000\r0\r1.74\r1.0\r5.7\r");
   EXPECT_FALSE(RunPistPos(h).has_value());
   EXPECT_EQ(h.Text(10, 5), "ENTER: Engine stroke (inches) = 3.48      Engine RPM = 6000");
   EXPECT_EQ(h.Text(11, 5), "ENTER: Rod length, center to center (inches) = 5.7");
@@ -86,7 +88,8 @@ TEST(PistPosScreen, EngineFiguresMustBeAboveZero) {
 TEST(PistPosScreen, AnEventAtTopCentreGivesPositionAndSpeedZero) {
   ProgramHarness h(std::string(kHeaderTexts) + kEngine + "0\r60\r70\r40\r");
   EXPECT_FALSE(RunPistPos(h).has_value());
-  EXPECT_EQ(h.Text(18, 1), "Intake  opens  BTC:   0.00         0.0000           0.0            0.00");
+  EXPECT_EQ(h.Text(18, 1),
+            "Intake  opens  BTC:   0.00         0.0000           0.0            0.00");
 }
 
 TEST(PistPosScreen, FiguresTooLargeForARowSayWhy) {
@@ -155,7 +158,8 @@ TEST(PistPosQuestions, AnotherCamshaftStartsOver) {
 
 TEST(PistPosQuestions, ManyRoundsThenEngCalc) {
   std::string keys = std::string(kHeaderTexts) + kEngine + kEvents;
-  for (int i = 0; i < 300; ++i) keys += std::string("y\r") + kEvents + "\ry\r" + kHeaderTexts + kEngine + kEvents;
+  for (int i = 0; i < 300; ++i)
+    keys += std::string("y\r") + kEvents + "\ry\r" + kHeaderTexts + kEngine + kEvents;
   keys += "\r\r";
   ProgramHarness h(keys);
   const auto t = RunPistPos(h);

@@ -1,14 +1,16 @@
-// e2e_field: the smallest program of the suite with a number field, for the end-to-end tests. It shows
-// one EditNumber field and, on Enter, the value taken, then asks again; ESC in the field hands over
-// to the master menu with the block the program was started with. It is built beside the suite's
-// executables so that the launcher finds the master menu there, and it is never installed.
+// e2e_field: the smallest program of the suite with a number field, for the end-to-end tests. It
+// shows one EditNumber field and, on Enter, the value taken, then asks again; ESC in the field
+// hands over to the master menu with the block the program was started with. It is built beside the
+// suite's executables so that the launcher finds the master menu there, and it is never installed.
 #include "console/console.h"
 #include "fields/edit_fields.h"
 #include "suite/program_main.h"
 
 int main(int argc, char** argv) {
-  const hv::ProgramInfo info{"e2e_field", "one number field, for the end-to-end tests",
-                             "Type a number and Enter; ESC goes to the master menu.\n", {}};
+  const hv::ProgramInfo info{"e2e_field",
+                             "one number field, for the end-to-end tests",
+                             "Type a number and Enter; ESC goes to the master menu.\n",
+                             {}};
   return hv::ProgramMain(argc, argv, info, [](hv::Runtime& rt) {
     hv::Console& con = rt.console;
     con.ClearScreen();

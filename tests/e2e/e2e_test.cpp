@@ -31,18 +31,18 @@ constexpr bool kBuiltGohome = false;
 const std::string kField = HV_E2E_FIELD;
 
 // The path of a suite program; a program this build makes must exist, one it does not is skipped.
-#define REQUIRE_PROGRAM(var, name, built)                                              \
-  const std::string var = ProgramPath(name);                                           \
-  if (!IsExecutable(var)) {                                                            \
-    if (built) FAIL() << var << " is missing";                                         \
-    GTEST_SKIP() << var << " is not built here";                                       \
+#define REQUIRE_PROGRAM(var, name, built)        \
+  const std::string var = ProgramPath(name);     \
+  if (!IsExecutable(var)) {                      \
+    if (built) FAIL() << var << " is missing";   \
+    GTEST_SKIP() << var << " is not built here"; \
   }
 
 // The master menu beside the field program (where its ESC looks for it).
-#define REQUIRE_MENU_BESIDE_FIELD()                                                    \
-  if (!IsExecutable(kField.substr(0, kField.rfind('/')) + "/haldravek")) {             \
-    if (kBuiltHaldravek) FAIL() << "haldravek is missing beside " << kField;           \
-    GTEST_SKIP() << "haldravek is not built here";                                     \
+#define REQUIRE_MENU_BESIDE_FIELD()                                          \
+  if (!IsExecutable(kField.substr(0, kField.rfind('/')) + "/haldravek")) {   \
+    if (kBuiltHaldravek) FAIL() << "haldravek is missing beside " << kField; \
+    GTEST_SKIP() << "haldravek is not built here";                           \
   }
 
 constexpr const char* kMenuTitle = "MASTER MENU";
@@ -116,9 +116,9 @@ TEST(E2eFieldProgram, TakesTheKeysAnXtermSends) {
   ASSERT_TRUE(s.WaitForText(1, 1, "FIELD TEST")) << s.Dump();
   // The old value is shown in the field, the cursor waits at its start.
   ASSERT_TRUE(s.WaitForText(3, 9, " 12.5 ")) << s.Dump();
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Cursor().row == 3 && s.Cursor().col == 10; }))
-      << s.Dump();
-  // Backspace arrives as DEL from an xterm; cursor and function keys are not characters of a number.
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Cursor().row == 3 && s.Cursor().col == 10; })) << s.Dump();
+  // Backspace arrives as DEL from an xterm; cursor and function keys are not characters of a
+  // number.
   s.Type("45");
   s.Key("Backspace");
   s.Type("6");

@@ -69,17 +69,18 @@ constexpr bool kBuiltDbtool = false;
 #endif
 
 // The path of a suite program; a program this build makes must exist, one it does not is skipped.
-#define REQUIRE_PROGRAM(var, name, built)                    \
-  const std::string var = ProgramPath(name);                 \
-  if (!IsExecutable(var)) {                                  \
-    if (built) FAIL() << var << " is missing";               \
-    GTEST_SKIP() << var << " is not built here";             \
+#define REQUIRE_PROGRAM(var, name, built)        \
+  const std::string var = ProgramPath(name);     \
+  if (!IsExecutable(var)) {                      \
+    if (built) FAIL() << var << " is missing";   \
+    GTEST_SKIP() << var << " is not built here"; \
   }
 
 // A step of a session: the text must appear at its place (or anywhere) before the timeout.
-#define AWAIT_AT(s, row, col, text)                                                       \
-  ASSERT_TRUE((s).WaitForText(row, col, text))                                            \
-      << "waiting for \"" << (text) << "\" at " << (row) << "," << (col) << "\n" << (s).Dump()
+#define AWAIT_AT(s, row, col, text)                                              \
+  ASSERT_TRUE((s).WaitForText(row, col, text))                                   \
+      << "waiting for \"" << (text) << "\" at " << (row) << "," << (col) << "\n" \
+      << (s).Dump()
 #define AWAIT_SEEN(s, text) \
   ASSERT_TRUE((s).WaitForScreenContains(text)) << "waiting for \"" << (text) << "\"\n" << (s).Dump()
 #define EXPECT_AT(s, row, col, text) \
@@ -87,7 +88,8 @@ constexpr bool kBuiltDbtool = false;
 
 constexpr const char* kMenuTitle = "MASTER MENU";
 constexpr const char* kEngScreen1 = "SCREEN # 1 of 2";  // at row 3, column 30
-constexpr const char* kCompratTitle = "        HALDRAVEK COMPRESSION RATIO UTILITY";  // row 1, col 19
+constexpr const char* kCompratTitle =
+    "        HALDRAVEK COMPRESSION RATIO UTILITY";  // row 1, col 19
 constexpr const char* kSpringTitle = "*** HALDRAVEK VALVE SPRING DESIGN PROGRAM ***";
 
 // The executable a process runs now (its name after the last slash).
@@ -169,7 +171,8 @@ TEST(E2eEngCalc, AirFlowCalculatorAsTypedThenBackToScreen1) {
   AWAIT_AT(s, 10, 23, "ENTER BEST HORSEPOWER RPM");
   s.Type("6000\r");
   ASSERT_TRUE(s.WaitUntil([&] { return s.Cursor().row == 11 && s.Cursor().col == 75; }))
-      << "the modification question waits at row 11, column 75\n" << s.Dump();
+      << "the modification question waits at row 11, column 75\n"
+      << s.Dump();
   s.Type("2\r");
   AWAIT_AT(s, 22, 1, "AGAIN (Y,N) ?  N ");
   EXPECT_AT(s, 15, 21, "ENGINE AIR FLOW IS 515 CFM AT 6000 RPM ");
@@ -436,7 +439,8 @@ TEST(E2eCamReg, CamshaftAddedFoundChangedListedPrintedAndDeleted) {
   s.Type("1\r");
   ASSERT_TRUE(s.WaitForQuiet(Millis{100})) << s.Dump();
   s.Type("Chevy small block\rLifters\rHL-100\rSprings\rSP-7\r\r\r");
-  AWAIT_AT(s, 23, 1, "Choose: 1  Change, delete, or add (to end of list) a Part.     2  Change a Note.");
+  AWAIT_AT(s, 23, 1,
+           "Choose: 1  Change, delete, or add (to end of list) a Part.     2  Change a Note.");
   AWAIT_AT(s, 25, 32, "Option:");
   EXPECT_AT(s, 2, 30, "For Chevy small block");
   s.Type("3\r");
@@ -504,8 +508,8 @@ TEST(E2eCamReg, CamshaftAddedFoundChangedListedPrintedAndDeleted) {
   check.args = {"check", "CAM.DBF", "HG.NDX", "FAM.NDX"};
   PlainRun checked = RunWithPipes(dbtool, check, "");
   ASSERT_TRUE(checked.status) << "dbtool check did not end";
-  EXPECT_EQ(*checked.status, (ExitStatus{true, 0}))
-      << Describe(*checked.status) << "\n" << checked.out << checked.err;
+  EXPECT_EQ(*checked.status, (ExitStatus{true, 0})) << Describe(*checked.status) << "\n"
+                                                    << checked.out << checked.err;
 }
 
 // --------------------------------------------------------------------------------------- TESTCELL
@@ -561,8 +565,7 @@ TEST(E2eSecurity, AProgramOfTheSameNameOnThePathIsNeverStarted) {
   EXPECT_FALSE(s.ScreenContains("HOSTILE")) << s.Dump();
   EXPECT_FALSE(fs::exists(marker)) << "the program on the path was started";
   std::error_code ec;
-  EXPECT_EQ(fs::canonical("/proc/" + std::to_string(s.pid()) + "/exe", ec),
-            fs::canonical(engcalc));
+  EXPECT_EQ(fs::canonical("/proc/" + std::to_string(s.pid()) + "/exe", ec), fs::canonical(engcalc));
 }
 
 // A block in the environment as another program (or a person) may have set it.

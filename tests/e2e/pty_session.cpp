@@ -83,11 +83,11 @@ struct KeyName {
   VTermKey key;
 };
 constexpr KeyName kKeys[] = {
-    {"Enter", VTERM_KEY_ENTER},     {"Esc", VTERM_KEY_ESCAPE},       {"Escape", VTERM_KEY_ESCAPE},
-    {"Backspace", VTERM_KEY_BACKSPACE}, {"Tab", VTERM_KEY_TAB},      {"Up", VTERM_KEY_UP},
-    {"Down", VTERM_KEY_DOWN},       {"Left", VTERM_KEY_LEFT},        {"Right", VTERM_KEY_RIGHT},
-    {"Home", VTERM_KEY_HOME},       {"End", VTERM_KEY_END},          {"PageUp", VTERM_KEY_PAGEUP},
-    {"PageDown", VTERM_KEY_PAGEDOWN}, {"Insert", VTERM_KEY_INS},     {"Delete", VTERM_KEY_DEL},
+    {"Enter", VTERM_KEY_ENTER},         {"Esc", VTERM_KEY_ESCAPE}, {"Escape", VTERM_KEY_ESCAPE},
+    {"Backspace", VTERM_KEY_BACKSPACE}, {"Tab", VTERM_KEY_TAB},    {"Up", VTERM_KEY_UP},
+    {"Down", VTERM_KEY_DOWN},           {"Left", VTERM_KEY_LEFT},  {"Right", VTERM_KEY_RIGHT},
+    {"Home", VTERM_KEY_HOME},           {"End", VTERM_KEY_END},    {"PageUp", VTERM_KEY_PAGEUP},
+    {"PageDown", VTERM_KEY_PAGEDOWN},   {"Insert", VTERM_KEY_INS}, {"Delete", VTERM_KEY_DEL},
 };
 
 }  // namespace
@@ -121,7 +121,9 @@ std::string ProgramDirectory() {
   return HV_E2E_BUILD_BIN;
 }
 
-std::string ProgramPath(std::string_view name) { return ProgramDirectory() + "/" + std::string(name); }
+std::string ProgramPath(std::string_view name) {
+  return ProgramDirectory() + "/" + std::string(name);
+}
 
 bool IsExecutable(const std::string& path) {
   struct stat st {};
@@ -411,7 +413,8 @@ CursorInfo PtySession::Cursor() const {
 std::string PtySession::Dump() const {
   std::ostringstream out;
   out << "    |";
-  for (int c = 1; c <= cols_; ++c) out << (c % 10 == 0 ? static_cast<char>('0' + (c / 10) % 10) : '.');
+  for (int c = 1; c <= cols_; ++c)
+    out << (c % 10 == 0 ? static_cast<char>('0' + (c / 10) % 10) : '.');
   out << "|\n";
   for (int r = 1; r <= rows_; ++r) {
     char num[16];

@@ -1,11 +1,11 @@
 // PtySession: one real executable running in a new pseudo-terminal, its output fed into a terminal
 // emulator (libvterm) of the same size, so that a test sees the screen a person would see and types
-// the bytes a person's xterm would send. A program that replaces itself by another (execve) stays in
-// the same terminal, so hand-overs between programs are seen as they happen.
+// the bytes a person's xterm would send. A program that replaces itself by another (execve) stays
+// in the same terminal, so hand-overs between programs are seen as they happen.
 //
 // Rows and columns count from 1 at the top left. Every wait has a timeout and returns false (or
-// nullopt) when it runs out; nothing here blocks for longer. The destructor kills whatever still runs
-// in the terminal.
+// nullopt) when it runs out; nothing here blocks for longer. The destructor kills whatever still
+// runs in the terminal.
 #pragma once
 
 #include <sys/types.h>

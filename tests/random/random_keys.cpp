@@ -71,7 +71,8 @@ RandomRunResult RandomKeyRun(const std::string& name, const std::function<void(R
         since = std::chrono::steady_clock::now();
       } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(hang_seconds)) {
         std::fprintf(stderr, "HANG: %s seed %llu after key %llu\n", name.c_str(),
-                     static_cast<unsigned long long>(seed), static_cast<unsigned long long>(now_reads));
+                     static_cast<unsigned long long>(seed),
+                     static_cast<unsigned long long>(now_reads));
         std::fflush(stderr);
         std::_Exit(3);
       }
@@ -89,10 +90,11 @@ RandomRunResult RandomKeyRun(const std::string& name, const std::function<void(R
         result.ok = false;
         result.failure = name + " seed " + std::to_string(seed) + ": nan/inf on screen after key " +
                          std::to_string(given) + "\n" + s.Dump();
-      } else if (s.cursor_row < 1 || s.cursor_row > kRows || s.cursor_col < 1 || s.cursor_col > kCols) {
+      } else if (s.cursor_row < 1 || s.cursor_row > kRows || s.cursor_col < 1 ||
+                 s.cursor_col > kCols) {
         result.ok = false;
-        result.failure = name + " seed " + std::to_string(seed) + ": cursor off the grid after key " +
-                         std::to_string(given);
+        result.failure = name + " seed " + std::to_string(seed) +
+                         ": cursor off the grid after key " + std::to_string(given);
       }
       if (!result.ok) throw ScriptEnded{};
       if (given >= keys) throw ScriptEnded{};

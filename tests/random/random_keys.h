@@ -1,8 +1,9 @@
-// Random-key runs: a program driven by a seeded stream of keys (digits, signs, points, letters, Enter,
-// Backspace, cursor and function keys, now and then ESC) through the scripted terminal. After every
-// key the screen must show no "nan" or "inf" and the cursor must be on the 25x80 grid; a key that is
-// never asked for within the time limit is a hang. A program that hands over or ends is started again
-// with the rest of the keys. Failures name the seed, so that a run can be replayed.
+// Random-key runs: a program driven by a seeded stream of keys (digits, signs, points, letters,
+// Enter, Backspace, cursor and function keys, now and then ESC) through the scripted terminal.
+// After every key the screen must show no "nan" or "inf" and the cursor must be on the 25x80 grid;
+// a key that is never asked for within the time limit is a hang. A program that hands over or ends
+// is started again with the rest of the keys. Failures name the seed, so that a run can be
+// replayed.
 #pragma once
 
 #include <cstdint>

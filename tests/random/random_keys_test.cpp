@@ -1,11 +1,11 @@
+#include "tests/random/random_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "tests/random/random_keys.h"
 
 #ifdef HV_HAVE_ENGCALC
 #include "engcalc/engcalc.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "dbase/dbf_access.h"
 #include "../../common/dbase/tests/test_util.h"
+#include "dbase/dbf_access.h"
 
 namespace {
 
@@ -38,12 +38,13 @@ void MakeFiles() {
 }
 
 // Starts the writer with its stdout into `out`; returns its process id.
-pid_t StartWriter(const std::string& dir, const std::string& tag, int count, const std::string& out) {
+pid_t StartWriter(const std::string& dir, const std::string& tag, int count,
+                  const std::string& out) {
   pid_t pid = ::fork();
   if (pid == 0) {
     std::freopen(out.c_str(), "w", stdout);
-    ::execl(kWriter.c_str(), kWriter.c_str(), dir.c_str(), tag.c_str(), std::to_string(count).c_str(),
-            static_cast<char*>(nullptr));
+    ::execl(kWriter.c_str(), kWriter.c_str(), dir.c_str(), tag.c_str(),
+            std::to_string(count).c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   return pid;
@@ -94,7 +95,8 @@ TEST(Dbtool, DumpAndLoadGiveBackEveryText) {
   ASSERT_EQ(std::system((kDbtool + " dump ONE.DBF >dump.csv").c_str()), 0);
   EXPECT_EQ(ReadBytes("dump.csv"), "A\nx\n\"\"\ny\n");
   ASSERT_EQ(Shell(kDbtool + " load ONE.DBF dump.csv --header"), 0);
-  EXPECT_NE(ReadBytes("out.txt").find("3 records loaded"), std::string::npos) << ReadBytes("out.txt");
+  EXPECT_NE(ReadBytes("out.txt").find("3 records loaded"), std::string::npos)
+      << ReadBytes("out.txt");
   // Exit statuses: 2 for wrong usage, 1 for a fault.
   EXPECT_EQ(Shell(kDbtool), 2);
   EXPECT_EQ(Shell(kDbtool + " dump"), 2);
@@ -125,14 +127,16 @@ TEST(Processes, WritersKilledAtRandomPointsLoseNoCompletedRecord) {
   std::mt19937 rng(20260322);
   std::set<std::string> done;
   for (int round = 0; round < 30; ++round) {
-    const std::string tag = std::string(1, static_cast<char>('A' + round % 26)) + std::to_string(round / 26);
+    const std::string tag =
+        std::string(1, static_cast<char>('A' + round % 26)) + std::to_string(round / 26);
     pid_t pid = StartWriter(dir.path(), tag, 1000000, "w.txt");
     if (round % 2 == 1) {
       // Every other round lets the writer get going first, however busy the machine is.
       for (int wait = 0; wait < 5000 && ReadBytes("w.txt").find('\n') == std::string::npos; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng)));
     ::kill(pid, SIGKILL);
     int st = 0;
     ::waitpid(pid, &st, 0);

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   const int count = std::atoi(argv[3]);
   DbfAccess db;
   int t = 0, hg = 0, fam = 0;
-  if (db.OpenTable("T.DBF", 0, t) || db.OpenIndex("HG.NDX", 0, hg) || db.OpenIndex("FAM.NDX", 0, fam))
+  if (db.OpenTable("T.DBF", 0, t) || db.OpenIndex("HG.NDX", 0, hg) ||
+      db.OpenIndex("FAM.NDX", 0, fam))
     return 1;
   int length = 0;
   db.RecordLength(t, length);
@@ -29,8 +30,8 @@ int main(int argc, char** argv) {
     key.resize(9, ' ');
     std::string rec(static_cast<std::size_t>(length), ' ');
     std::uint32_t n = 0;
-    if (db.PutField(t, 1, key, rec) || db.PutField(t, 2, family, rec) || db.WriteRecord(t, n, rec) ||
-        db.AddKey(hg, key, n) || db.AddKey(fam, family, n)) {
+    if (db.PutField(t, 1, key, rec) || db.PutField(t, 2, family, rec) ||
+        db.WriteRecord(t, n, rec) || db.AddKey(hg, key, n) || db.AddKey(fam, family, n)) {
       std::fprintf(stderr, "failed at %d\n", i);
       return 1;
     }

@@ -98,9 +98,9 @@ struct PromptCase {
 
 TEST(PromptInput, RealTargetRefusesWhatIsNotOneNumber) {
   const PromptCase cases[] = {
-      {"12.5\r", false, 12.5f}, {"\r", false, 0}, {" 7 \r", false, 7},  {"1e2\r", false, 100},
-      {"abc\r5\r", true, 5},    {"1,2\r5\r", true, 5}, {"12x\r5\r", true, 5}, {"1e99\r5\r", true, 5},
-      {"-.5\r", false, -0.5f},
+      {"12.5\r", false, 12.5f}, {"\r", false, 0},       {" 7 \r", false, 7},
+      {"1e2\r", false, 100},    {"abc\r5\r", true, 5},  {"1,2\r5\r", true, 5},
+      {"12x\r5\r", true, 5},    {"1e99\r5\r", true, 5}, {"-.5\r", false, -0.5f},
   };
   for (const auto& c : cases) {
     ProgramHarness h(c.typed);
@@ -134,8 +134,11 @@ TEST(PromptInput, IntegerTargetRoundsAndChecksRange) {
     std::int16_t value;
     int beeps;
   };
-  const Case cases[] = {{"2.5\r", 3, 0}, {"32767\r", 32767, 0}, {"32768\r7\r", 7, 1},
-                        {"-32768\r", -32768, 0}, {"x\r\r", 0, 1}};
+  const Case cases[] = {{"2.5\r", 3, 0},
+                        {"32767\r", 32767, 0},
+                        {"32768\r7\r", 7, 1},
+                        {"-32768\r", -32768, 0},
+                        {"x\r\r", 0, 1}};
   for (const auto& c : cases) {
     ProgramHarness h(c.typed);
     std::int16_t v = -1;
@@ -160,7 +163,9 @@ TEST(PromptInput, BackspaceEditsAndOtherKeysAreIgnored) {
   ProgramHarness h;
   h.terminal.Type("12\b\b\b9");
   h.terminal.Key(keys::Extended(keys::kF1));
-  h.terminal.Type("\x1b" "8\r");
+  h.terminal.Type(
+      "\x1b"
+      "8\r");
   float v = 0;
   h.Run([&](Runtime& rt) { rt.console.PromptInput("", v); });
   EXPECT_FLOAT_EQ(v, 98);

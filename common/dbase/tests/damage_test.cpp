@@ -14,7 +14,9 @@
 namespace hv::dbase {
 namespace {
 
-unsigned char* U(std::string& s, std::size_t at) { return reinterpret_cast<unsigned char*>(s.data() + at); }
+unsigned char* U(std::string& s, std::size_t at) {
+  return reinterpret_cast<unsigned char*>(s.data() + at);
+}
 
 std::string GoodTable() {
   MemFile f;
@@ -141,7 +143,8 @@ TEST(Damage, IndexesGiveAStatusNeverAHang) {
   b = good;
   for (std::uint32_t p = 1; p < b.size() / 512; ++p)  // every interior page points at the root
     if (Get32(U(b, p * 512 + 4)) != 0)
-      for (int i = 0; i <= static_cast<int>(Get16(U(b, p * 512))); ++i) Put32(U(b, p * 512 + 4 + i * 20), root);
+      for (int i = 0; i <= static_cast<int>(Get16(U(b, p * 512))); ++i)
+        Put32(U(b, p * 512 + 4 + i * 20), root);
   cases.push_back({"every child is the root", b, true});
   b = good;
   Put32(U(b, root * 512), 60000);

@@ -43,7 +43,8 @@ bool HavePerlXBase() {
   return std::system("perl -MXBase -MXBase::Index -e 1 >/dev/null 2>&1") == 0;
 }
 bool HavePython(const char* module) {
-  return std::system(("/usr/bin/python3 -c 'import " + std::string(module) + "' >/dev/null 2>&1").c_str()) == 0;
+  return std::system(("/usr/bin/python3 -c 'import " + std::string(module) + "' >/dev/null 2>&1")
+                         .c_str()) == 0;
 }
 
 std::string Escape(std::string v, bool trim) {
@@ -51,9 +52,12 @@ std::string Escape(std::string v, bool trim) {
     while (!v.empty() && (v.back() == ' ' || v.back() == '\n' || v.back() == '\r')) v.pop_back();
   std::string out;
   for (char c : v) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }
@@ -92,7 +96,8 @@ void ExpectSameLines(const std::string& actual, const std::string& expected) {
   std::size_t a = 0, e = 0;
   for (int line = 1;; ++line) {
     if (a >= actual.size() || e >= expected.size()) {
-      EXPECT_EQ(actual.size() - std::min(a, actual.size()), expected.size() - std::min(e, expected.size()))
+      EXPECT_EQ(actual.size() - std::min(a, actual.size()),
+                expected.size() - std::min(e, expected.size()))
           << "lengths differ after line " << line;
       return;
     }
@@ -140,14 +145,17 @@ class Interop : public ::testing::Test {
       std::string rec(static_cast<std::size_t>(len), ' ');
       char name[16];
       // Repeating names give duplicate keys; code page 437 box characters in some.
-      std::snprintf(name, sizeof name, "%s%05d   ", i % 11 == 0 ? "\xC4\xB3" : "NM", (i * 7919) % 5000);
+      std::snprintf(name, sizeof name, "%s%05d   ", i % 11 == 0 ? "\xC4\xB3" : "NM",
+                    (i * 7919) % 5000);
       std::string key = name;
       key.resize(12, ' ');
       std::string code = std::to_string(i % 7);
       code.resize(4, ' ');
-      std::string note = i % 3 == 0 ? "" : "our memo " + std::to_string(i) + " " +
-                                               std::string(static_cast<std::size_t>(i * 37 % 1300), 'z') +
-                                               "\nsecond line";
+      std::string note = i % 3 == 0
+                             ? ""
+                             : "our memo " + std::to_string(i) + " " +
+                                   std::string(static_cast<std::size_t>(i * 37 % 1300), 'z') +
+                                   "\nsecond line";
       // Perl's XBase looks for the two end marks within one block, so it misses them when they
       // straddle two blocks (a text of 511 bytes modulo 512); such lengths are left out here.
       if (note.size() % 512 == 511) note += '.';
@@ -194,7 +202,8 @@ TEST_F(Interop, PerlXBaseReadsOurTableMemosAndIndexInKeyOrder) {
 }
 
 TEST_F(Interop, PythonDbfAndDbfreadReadOurTableAndMemos) {
-  if (!HavePython("dbf") || !HavePython("dbfread")) GTEST_SKIP() << "python3-dbf or python3-dbfread missing";
+  if (!HavePython("dbf") || !HavePython("dbfread"))
+    GTEST_SKIP() << "python3-dbf or python3-dbfread missing";
   std::string walk;
   const std::string expected = WriteOurs(400, walk);
   bool ok = false;

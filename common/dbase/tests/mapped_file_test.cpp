@@ -1,12 +1,11 @@
-// Files on disk served through mappings while locked: what is written reaches the file and the other
-// opens of it, accesses across a window's edge and past the end behave as the system calls do, and a
-// file cut short under the lock by a program that ignores it gives a status, not a crash.
+// Files on disk served through mappings while locked: what is written reaches the file and the
+// other opens of it, accesses across a window's edge and past the end behave as the system calls
+// do, and a file cut short under the lock by a program that ignores it gives a status, not a crash.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
-
 #include <memory>
 #include <string>
 

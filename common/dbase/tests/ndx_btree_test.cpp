@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <set>
@@ -23,7 +23,7 @@ using Model = std::set<std::pair<std::string, std::uint32_t>>;
 struct Case {
   const char* name;
   int key_length;
-  int alphabet;      // distinct characters per key position: small means many duplicates
+  int alphabet;  // distinct characters per key position: small means many duplicates
   int operations;
   int insert_share;  // percent of operations that insert
   std::size_t cache_pages;
@@ -104,8 +104,9 @@ TEST_P(NdxModelTest, RandomOperationsMatchTheModel) {
     if (roll < c.insert_share || model.empty()) {
       std::string k = RandomKey(rng, c.key_length, c.alphabet);
       // Record numbers mostly rise, sometimes fall, so duplicates arrive out of record order.
-      std::uint32_t r = roll % 7 == 0 ? std::uniform_int_distribution<std::uint32_t>(1, next_record)(rng)
-                                      : next_record++;
+      std::uint32_t r = roll % 7 == 0
+                            ? std::uniform_int_distribution<std::uint32_t>(1, next_record)(rng)
+                            : next_record++;
       const bool fresh = !model.count({k, r});
       ASSERT_EQ((*ix)->Add(k, r), fresh ? status::kOk : status::kDuplicateEntry);
       model.insert({k, r});
@@ -149,18 +150,19 @@ TEST_P(NdxModelTest, RandomOperationsMatchTheModel) {
   EXPECT_EQ(depth, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, NdxModelTest,
-    ::testing::Values(
-        // name, key length, alphabet, operations, insert %, cache pages, seed
-        Case{"Key9Unique", 9, 26, 20000, 70, 4096, 1},
-        Case{"Key9TinyCache", 9, 26, 8000, 65, 2, 2},
-        Case{"Key4ManyDuplicates", 4, 3, 12000, 70, 4096, 3},
-        Case{"Key100FourPerPage", 100, 5, 4000, 70, 64, 4},
-        Case{"Key17ChurnHalfDeletes", 17, 6, 20000, 50, 4096, 5},
-        Case{"Key1", 1, 26, 3000, 70, 16, 6},
-        Case{"Key9TwoOpensOnDisk", 9, 26, 12000, 65, 64, 7, true}),
-    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, NdxModelTest,
+                         ::testing::Values(
+                             // name, key length, alphabet, operations, insert %, cache pages, seed
+                             Case{"Key9Unique", 9, 26, 20000, 70, 4096, 1},
+                             Case{"Key9TinyCache", 9, 26, 8000, 65, 2, 2},
+                             Case{"Key4ManyDuplicates", 4, 3, 12000, 70, 4096, 3},
+                             Case{"Key100FourPerPage", 100, 5, 4000, 70, 64, 4},
+                             Case{"Key17ChurnHalfDeletes", 17, 6, 20000, 50, 4096, 5},
+                             Case{"Key1", 1, 26, 3000, 70, 16, 6},
+                             Case{"Key9TwoOpensOnDisk", 9, 26, 12000, 65, 64, 7, true}),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST(NdxRebuild, BuildsBalancedTreeReadableInOrder) {
   for (std::size_t count : {0u, 1u, 25u, 26u, 650u, 651u, 17000u}) {

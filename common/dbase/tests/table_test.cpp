@@ -128,7 +128,12 @@ TEST_F(Access, FailingCallsGiveTheirStatusAndLeaveOutputsAlone) {
       {"blank list", db_.ReadMemo(memo_, "          ", out), status::kBadListNumber},
       {"memo block 0", db_.ReadMemo(memo_, "         0", out), status::kNoRecord},
       {"memo past end", db_.ReadMemo(memo_, "         1", out), status::kNoRecord},
-      {"memo end mark", db_.WriteMemo(memo_, "a\x1A" "b", out), status::kBadMemoText},
+      {"memo end mark",
+       db_.WriteMemo(memo_,
+                     "a\x1A"
+                     "b",
+                     out),
+       status::kBadMemoText},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
   EXPECT_EQ(out, "unchanged");
@@ -140,8 +145,11 @@ TEST_F(Access, FailingCallsGiveTheirStatusAndLeaveOutputsAlone) {
 }
 
 TEST_F(Access, FindKeyWalksDuplicatesInRecordOrderAndPrefixes) {
-  for (auto [key, rec] : {std::pair{"35-5648  ", 4u}, {"35-5648  ", 2u}, {"35-5649  ", 1u},
-                          {"12-0001  ", 3u}, {"35-5648  ", 9u}})
+  for (auto [key, rec] : {std::pair{"35-5648  ", 4u},
+                          {"35-5648  ", 2u},
+                          {"35-5649  ", 1u},
+                          {"12-0001  ", 3u},
+                          {"35-5648  ", 9u}})
     ASSERT_EQ(db_.AddKey(index_, key, rec), status::kOk);
   EXPECT_EQ(db_.AddKey(index_, "35-5648  ", 2), status::kDuplicateEntry);
   std::string key = "35";
@@ -255,7 +263,7 @@ TEST(AccessLenient, VariantsOfOtherWritersAreRead) {
   big_count[4] = 9;
   std::string no_end = good.substr(0, good.size() - 1);
   std::string yy = good;
-  yy[1] = 26;  // year mod 100
+  yy[1] = 26;                                          // year mod 100
   std::string torn = good.substr(0, good.size() - 3);  // a half-written last record
   const Variant variants[] = {{"extra byte after 0x0D", extra_byte, 3},
                               {"count above the file", big_count, 3},

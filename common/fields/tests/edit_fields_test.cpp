@@ -20,13 +20,13 @@ struct NumberCase {
 
 TEST(EditNumber, KeyByKey) {
   const NumberCase cases[] = {
-      {"7\r", 12.5f, 5, 7, "7     "},      // first key wipes the old value
-      {"\r", 12.5f, 5, 12.5f, "12.5  "},   // Enter at once keeps it, as shown
-      {"1234", 0, 3, 1234, "1234"},        // width + 1 characters end the entry
+      {"7\r", 12.5f, 5, 7, "7     "},     // first key wipes the old value
+      {"\r", 12.5f, 5, 12.5f, "12.5  "},  // Enter at once keeps it, as shown
+      {"1234", 0, 3, 1234, "1234"},       // width + 1 characters end the entry
       {"1\b\b5\r", 0, 5, 5, "5     "},
       {"-\r", 12.5f, 5, 12.5f, "-     "},  // "-" alone keeps the old value
       {".\r", 12.5f, 5, 0, ".     "},      // "." is not a number: 0
-      {"ab7\r", 3, 4, 7, "7    "},          // letters are ignored
+      {"ab7\r", 3, 4, 7, "7    "},         // letters are ignored
   };
   for (const auto& c : cases) {
     ProgramHarness h(c.typed);

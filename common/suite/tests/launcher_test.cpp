@@ -12,9 +12,10 @@ TEST(Launcher, OnlySuiteNamesMapToExecutables) {
     const char* name;
     const char* exe;
   };
-  const Case known[] = {{"EngCalc", "engcalc"},   {"SprgDes.exe", "sprgdes"}, {"COMPRAT", "comprat"},
-                        {"PISTPOS", "pistpos"},   {"AirData", "airdata"},     {"TestCell", "testcell"},
-                        {"Select", "haldravek"},  {"SELECT.EXE", "haldravek"}, {"camreg", "camreg"}};
+  const Case known[] = {
+      {"EngCalc", "engcalc"},  {"SprgDes.exe", "sprgdes"},  {"COMPRAT", "comprat"},
+      {"PISTPOS", "pistpos"},  {"AirData", "airdata"},      {"TestCell", "testcell"},
+      {"Select", "haldravek"}, {"SELECT.EXE", "haldravek"}, {"camreg", "camreg"}};
   for (const auto& c : known) EXPECT_EQ(ExecutableFor(c.name), c.exe) << c.name;
   for (const char* bad : {"sh", "../engcalc", "/bin/engcalc", "engcalc; rm -rf", "", ".exe",
                           "haldravek", "engcalc.exe.exe"}) {
@@ -63,9 +64,7 @@ TEST(Launcher, CallThatCannotStartShowsWhyThenRestoresTheBottomRow) {
   h.console.MoveCursor(10, 4);
   SystemLauncher l(h.console);
   bool seen = false;
-  h.terminal.on_read = [&](const Screen& s) {
-    seen = s.Text(25, 1, 16) == "cannot start sh:";
-  };
+  h.terminal.on_read = [&](const Screen& s) { seen = s.Text(25, 1, 16) == "cannot start sh:"; };
   EXPECT_FALSE(l.CallProgram("sh"));
   EXPECT_TRUE(seen);
   EXPECT_EQ(h.Text(25), "F1 HELP");

@@ -35,9 +35,8 @@ TEST(SuiteBlock, RefusesWhatIsNotABlock) {
 }
 
 TEST(SuiteBlock, HostileValuesAreCleaned) {
-  auto d = DecodeSuiteBlock(
-      "HVSB1;flag=99999;bore=1e300;stroke=nan;cylinders=-8;maker1=" + std::string(200, 'A') +
-      ";maker2=BU%07ICK;");
+  auto d = DecodeSuiteBlock("HVSB1;flag=99999;bore=1e300;stroke=nan;cylinders=-8;maker1=" +
+                            std::string(200, 'A') + ";maker2=BU%07ICK;");
   ASSERT_TRUE(d.has_value());
   EXPECT_TRUE(d->cleaned);
   EXPECT_EQ(d->block.suiteFlag, 0);
