@@ -1,11 +1,9 @@
 #include "cam_files.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,13 +17,14 @@ namespace camreg {
 namespace {
 
 namespace db = hv::dbase;
+namespace fs = std::filesystem;
 
 std::vector<db::DbfField> CamFields() {
   std::vector<db::DbfField> fields;
   for (int i = 1; i <= kFieldCount; ++i) {
     db::DbfField f;
     f.name = std::string(kFieldName[static_cast<std::size_t>(i)]);
-    f.type = (i == kHgListField || i == kOtherListField) ? 'M' : 'C';
+    f.type = (i == kHgList || i == kOtherList) ? 'M' : 'C';
     f.length = kFieldWidth[static_cast<std::size_t>(i)];
     fields.push_back(f);
   }
@@ -36,84 +35,92 @@ std::string Failure(const std::string& what, db::Status status) {
   return what + ": " + std::string(db::StatusText(status));
 }
 
+// Writes one new file with the dBASE layer's own creation call.
+db::Status MakeFile(const fs::path& path, const std::function<db::Status(db::File&)>& create) {
+  std::unique_ptr<db::File> file;
+  db::Status st = db::OpenPosixFile(path.string(), true, true, file);
+  if (st == db::status::kOk) st = create(*file);
+  if (st == db::status::kOk) st = file->Sync();
+  return st;
+}
+
+// A folder of our own beside the set, so that the files are made where nobody else writes and
+// appear under their names only when complete.
+bool MakePrivateFolder(const fs::path& dir, fs::path& made) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate =
+        dir / (".camreg-init-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      made = candidate;
+      return true;
+    }
+    if (ec) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CreateEmptyCamSet(const std::string& directory, std::string& message) {
-  const std::vector<std::string> names = {kTableName, kMemoName, kHgIndexName, kFamilyIndexName};
-  std::filesystem::path dir(directory.empty() ? "." : directory);
-  for (const std::string& name : names) {
+  const fs::path dir(directory.empty() ? "." : directory);
+  for (const char* name : {kTableName, kMemoName, kHgIndexName, kFamilyIndexName}) {
     std::error_code ec;
-    if (std::filesystem::exists(dir / name, ec) || ec) {
-      message = name +
+    if (fs::exists(dir / name, ec) || ec) {
+      message = std::string(name) +
                 " already exists here; nothing was created (an existing camshaft list is "
                 "never overwritten).";
       return false;
     }
   }
-  // Claim every name first (O_EXCL), so that a file made meanwhile by someone else is never
-  // overwritten; on any failure only the files made here are removed.
-  std::vector<std::filesystem::path> made;
-  auto undo = [&made] {
-    for (const auto& p : made) {
-      std::error_code ec;
-      std::filesystem::remove(p, ec);
-    }
-  };
-  for (const std::string& name : names) {
-    std::filesystem::path p = dir / name;
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-      message = name + " cannot be created: " + std::strerror(errno) + "; nothing was created.";
-      undo();
-      return false;
-    }
-    ::close(fd);
-    made.push_back(p);
-  }
-  auto open = [&](const std::string& name, std::unique_ptr<db::File>& file) {
-    return db::OpenPosixFile((dir / name).string(), true, false, file);
-  };
-  std::unique_ptr<db::File> file;
-  db::Status st = open(kTableName, file);
-  if (st == db::status::kOk) st = db::DbfTable::Create(*file, CamFields(), db::DbfTable::Today());
-  if (st == db::status::kOk) st = file->Sync();
-  if (st != db::status::kOk) {
-    message = Failure(std::string(kTableName) + " cannot be written", st);
-    file.reset();
-    undo();
-    return false;
-  }
-  st = open(kMemoName, file);
-  if (st == db::status::kOk) st = db::MemoFile::Create(*file);
-  if (st == db::status::kOk) st = file->Sync();
-  if (st != db::status::kOk) {
-    message = Failure(std::string(kMemoName) + " cannot be written", st);
-    file.reset();
-    undo();
-    return false;
-  }
-  struct IndexSpec {
+  struct NewFile {
     const char* name;
-    const char* expression;
-    int key_length;
+    std::function<db::Status(db::File&)> create;
   };
-  const IndexSpec indexes[] = {
-      {kHgIndexName, "HGPARTNO", kPartNumberWidth},
-      {kFamilyIndexName, "ENGFAMILY", kFamilyWidth},
+  const NewFile files[] = {
+      {kTableName,
+       [](db::File& f) { return db::DbfTable::Create(f, CamFields(), db::DbfTable::Today()); }},
+      {kMemoName, [](db::File& f) { return db::MemoFile::Create(f); }},
+      {kHgIndexName,
+       [](db::File& f) { return db::NdxIndex::Create(f, "HGPARTNO", kPartNumberWidth, false); }},
+      {kFamilyIndexName,
+       [](db::File& f) { return db::NdxIndex::Create(f, "ENGFAMILY", kFamilyWidth, false); }},
   };
-  for (const IndexSpec& wanted : indexes) {
-    st = open(wanted.name, file);
-    if (st == db::status::kOk)
-      st = db::NdxIndex::Create(*file, wanted.expression, wanted.key_length, false);
-    if (st == db::status::kOk) st = file->Sync();
-    if (st != db::status::kOk) {
-      message = Failure(std::string(wanted.name) + " cannot be written", st);
-      file.reset();
-      undo();
-      return false;
-    }
+  fs::path work;
+  if (!MakePrivateFolder(dir, work)) {
+    message = "no file can be created in " + dir.string() + "; nothing was created.";
+    return false;
   }
-  file.reset();
+  std::vector<fs::path> published;
+  auto fail = [&](const std::string& why) {
+    std::error_code ec;
+    for (const fs::path& p : published) fs::remove(p, ec);
+    fs::remove_all(work, ec);
+    message = why;
+    return false;
+  };
+  for (const NewFile& file : files) {
+    const db::Status st = MakeFile(work / file.name, file.create);
+    if (st != db::status::kOk)
+      return fail(Failure(std::string(file.name) + " cannot be written", st));
+  }
+  // A hard link never replaces a file: one made meanwhile by someone else is left as it is.
+  for (const NewFile& file : files) {
+    std::error_code ec;
+    fs::create_hard_link(work / file.name, dir / file.name, ec);
+    if (ec == std::errc::file_exists) {
+      return fail(std::string(file.name) +
+                  " already exists here; nothing was created (an existing camshaft list is "
+                  "never overwritten).");
+    }
+    if (ec) {
+      return fail(std::string(file.name) + " cannot be created: " + ec.message() +
+                  "; nothing was created.");
+    }
+    published.push_back(dir / file.name);
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
   message = "Created an empty camshaft list: CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX.";
   return true;
 }
