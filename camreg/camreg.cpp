@@ -1,5 +1,6 @@
 #include "camreg.h"
 
+#include "cam_files.h"
 #include "camreg_shared.h"
 
 namespace camreg {
@@ -38,16 +39,17 @@ void CamReg::EndWithFileMessage(std::string_view name, Status st, std::string_vi
   con_.MoveCursor(10, 5);
   std::string what = detail.empty() ? std::string(hv::dbase::StatusText(st)) : std::string(detail);
   con_.PrintText("CAMREG cannot work with " + std::string(name) + ": " + what + ".", kLineEnd);
+  const std::string advice =
+      MendingAdvice(".", name, st == hv::dbase::status::kNotFound && detail.empty());
   con_.MoveCursor(12, 5);
-  con_.PrintText("The camshaft list is kept in CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX in the",
+  con_.PrintText("The camshaft list is kept in CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX here.",
                  kLineEnd);
   con_.MoveCursor(13, 5);
-  con_.PrintText("current folder. To start an empty list here, run:  camreg --init", kLineEnd);
+  con_.PrintText(advice, kLineEnd);
   PressAnyKey();
   con_.CloseDevice();
   throw hv::ProgramTransfer{"", rt_.block, 1,
-                            "cannot work with " + std::string(name) + ": " + what +
-                                " (to start an empty list in this folder: camreg --init)"};
+                            "cannot work with " + std::string(name) + ": " + what + ". " + advice};
 }
 
 // ------------------------------------------------------------------------- start-up, menu
