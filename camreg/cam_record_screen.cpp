@@ -10,6 +10,15 @@ using hv::kLineEnd;
 using hv::kNoLineEnd;
 using hv::dbase::Status;
 
+namespace {
+
+constexpr const char* const kCharacteristicPrompts[] = {
+    "Cam characteristic: IDLE QUALITY:", "Cam characteristic: POWER:",
+    "Cam characteristic: TORQUE:",       "Cam characteristic: FUEL ECONOMY:",
+    "Cam characteristic: TOWING:",       "Cam characteristic: COMMENTS:"};
+
+}  // namespace
+
 void CamReg::OpenCamFiles(CamFiles& files) {
   Status st = db_.OpenTable(kTableName, 0, files.table);
   if (st != status::kOk) {
@@ -186,11 +195,7 @@ void CamReg::AskItem(Field item) {
       value = ListNumberField(AskListNumber(""));
       break;
     default: {
-      static const char* const kPrompts[] = {
-          "Cam characteristic: IDLE QUALITY:", "Cam characteristic: POWER:",
-          "Cam characteristic: TORQUE:",       "Cam characteristic: FUEL ECONOMY:",
-          "Cam characteristic: TOWING:",       "Cam characteristic: COMMENTS:"};
-      con_.PrintText(kPrompts[item - kIdleQuality], kLineEnd);
+      con_.PrintText(kCharacteristicPrompts[item - kIdleQuality], kLineEnd);
       con_.TabTo(16);
       value = Fit(line(), width);
       break;

@@ -9,6 +9,20 @@ using hv::kLineEnd;
 using hv::kNoLineEnd;
 using hv::dbase::Status;
 
+namespace {
+
+constexpr const char* const kMainMenuEntries[] = {
+    "Enter 1 to Add a camshaft to the list",
+    "      2    View and/or change data for a camshaft",
+    "      3    Delete a camshaft from the list",
+    "      4    View the list of camshafts",
+    "      5    Print the list of camshafts",
+    "      6    View, add, or change a list of recommended parts",
+    "      7    Quit",
+};
+
+}  // namespace
+
 CamReg::CamReg(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
 
 void CamReg::Run() {
@@ -80,20 +94,11 @@ void CamReg::StartUp() {
 }
 
 void CamReg::MainMenu() {
-  static const char* const kEntries[] = {
-      "Enter 1 to Add a camshaft to the list",
-      "      2    View and/or change data for a camshaft",
-      "      3    Delete a camshaft from the list",
-      "      4    View the list of camshafts",
-      "      5    Print the list of camshafts",
-      "      6    View, add, or change a list of recommended parts",
-      "      7    Quit",
-  };
   while (true) {
     con_.SetTextWindow();
     con_.ClearScreen();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
-    for (const char* entry : kEntries) {
+    for (const char* entry : kMainMenuEntries) {
       con_.TabTo(20);
       con_.PrintText(entry, kLineEnd);
       con_.PrintText("", kLineEnd);

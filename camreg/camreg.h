@@ -82,7 +82,11 @@ class CamReg {
   void Delete();
 
   // The list of camshafts (cam_listing.cpp).
+  struct ListRow;
+  class ListReader;
   void CamshaftList(bool print);
+  void PrintCamshaftList(ListReader& reader, hv::Channel channel);
+  void ShowCamshaftPages(ListReader& reader, const std::string& printer_error);
 
   // The recommended-parts submenu and the maker's lists (hg_lists.cpp).
   void PartsMenu();

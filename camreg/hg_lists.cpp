@@ -14,6 +14,16 @@ using hv::dbase::Status;
 
 namespace {
 
+constexpr const char* const kPartsMenuEntries[] = {
+    "Enter 1 to Add an entirely new list of HG Recom. Parts, and print it",
+    "      2    Change an existing list of HG Recom. Parts, and print new list",
+    "      3    View an existing list of HG Recom. Parts",
+    "      4    Add an entirely new list of Other Recom. Parts, and print it",
+    "      5    Change an existing list of Other Recom. Parts, and print new list",
+    "      6    View an existing list of Other Recom. Parts",
+    "      7    Go back to main Menu",
+};
+
 const std::string kHeading = "Haldravek Gear Recommended Parts List";
 
 // Each kind of list has its add, change and view choice, in that order.
@@ -33,19 +43,10 @@ ListAction ActionOf(PartsChoice choice) {
 }  // namespace
 
 void CamReg::PartsMenu() {
-  static const char* const kEntries[] = {
-      "Enter 1 to Add an entirely new list of HG Recom. Parts, and print it",
-      "      2    Change an existing list of HG Recom. Parts, and print new list",
-      "      3    View an existing list of HG Recom. Parts",
-      "      4    Add an entirely new list of Other Recom. Parts, and print it",
-      "      5    Change an existing list of Other Recom. Parts, and print new list",
-      "      6    View an existing list of Other Recom. Parts",
-      "      7    Go back to main Menu",
-  };
   while (true) {
     con_.SetTextWindow();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
-    for (const char* entry : kEntries) {
+    for (const char* entry : kPartsMenuEntries) {
       con_.PrintText(entry, kLineEnd);
       con_.PrintText("", kLineEnd);
     }
