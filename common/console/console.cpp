@@ -183,6 +183,10 @@ void Console::ReadTyped(std::string& typed, std::size_t max_length) {
     if (key.empty() || keys::IsExtended(key)) continue;
     char c = key[0];
     if (c == keys::kEnter) return;
+    if (c == keys::kEscape && escape_handler_) {
+      escape_handler_();
+      continue;
+    }
     if (c == keys::kBackspace) {
       if (typed.empty()) continue;
       typed.pop_back();

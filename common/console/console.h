@@ -117,6 +117,9 @@ class Console {
   std::string PollKey();
   // Waits for a key ("PollKey until a key arrives").
   std::string WaitKey();
+  // Called when Escape is typed in PromptInput or ReadLine; it may throw to leave the question (a
+  // program's way back to its menu). Without one, Escape is ignored there.
+  void SetEscapeHandler(std::function<void()> handler) { escape_handler_ = std::move(handler); }
 
   // --- Clock, sound, devices ---
   std::string DateText();  // MM-DD-YYYY
@@ -159,6 +162,7 @@ class Console {
   std::map<int, std::unique_ptr<Device>> devices_;
   int next_channel_ = 1;
   std::string device_error_;
+  std::function<void()> escape_handler_;
 };
 
 }  // namespace hv
