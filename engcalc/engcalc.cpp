@@ -157,6 +157,10 @@ void EngCalc::AskField(std::string_view prompt, int row, int column, int width) 
     x = x + 1;
     con_.SetColors(hv::colors::kBright);
   }
+  // While keys are typed the cursor waits behind the answer, so that a key costs the terminal the
+  // typed character alone; the field is drawn as it always was (the inverse blanks, then the answer
+  // over them) and, once Enter ends it, left with the line end after the answer.
+  bool edited = false;
   for (;;) {
     const std::string key = con_.WaitKey();
     if (key == hv::keys::Char(hv::keys::kEscape)) {
@@ -164,18 +168,18 @@ void EngCalc::AskField(std::string_view prompt, int row, int column, int width) 
       rt_.launcher.RunProgram("Select", rt_.block);
     }
     if (key == hv::keys::Char(hv::keys::kEnter)) break;
-    con_.MoveCursor(row, x);
     if (key == hv::keys::Char(hv::keys::kBackspace)) {
       if (!answer_.empty()) answer_.pop_back();
     } else if (answer_.size() < blanks) {
       answer_ += key;
     }
     con_.SetColors(hv::colors::kInverse);
-    con_.PrintText(std::string(blanks, ' '), hv::kLineEnd);
+    con_.PrintAt(row, x, std::string(blanks, ' '));
     con_.SetColors(hv::colors::kBright);
-    con_.MoveCursor(row, x);
-    con_.PrintText(answer_, hv::kLineEnd);
+    con_.PrintAt(row, x, answer_);
+    edited = true;
   }
+  if (edited) con_.PrintAt(row, x, answer_, hv::kLineEnd);
   value_ = hv::StoreSingle(hv::ParseLeadingNumber(answer_).value);
   con_.SetColors(hv::colors::kNormal);
 }
