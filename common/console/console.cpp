@@ -173,13 +173,17 @@ std::string Console::WaitKey() {
   return terminal_.ReadKey(true);
 }
 
-// Reads a line key by key at the cursor, echoing it, until Enter. Extended keys and control
-// characters other than Backspace are ignored.
+// Reads a line key by key at the cursor, echoing it, until Enter. F1 shows the help of the screen;
+// other extended keys and control characters other than Backspace are ignored.
 void Console::ReadTyped(std::string& typed, std::size_t max_length) {
   const CursorPos field = CursorPosition();
   typed.clear();
   while (true) {
     std::string key = WaitKey();
+    if (key == keys::Extended(keys::kF1)) {
+      ShowHelp();
+      continue;
+    }
     if (key.empty() || keys::IsExtended(key)) continue;
     char c = key[0];
     if (c == keys::kEnter) return;

@@ -39,6 +39,8 @@ struct Channel {
 };
 inline constexpr Channel kScreen{0};
 
+class HelpBook;
+
 struct CursorPos {
   int row = 1;
   int col = 1;
@@ -132,6 +134,35 @@ class Console {
   void CloseDevice();  // all
   const std::string& last_device_error() const { return device_error_; }
 
+  // --- Help on F1 (help.h) ---
+  // The book of the program and the topic of the screen the user is on. The line input, the field
+  // editors and ENGCALC's answer field call ShowHelp on F1; it shows the page and restores the
+  // screen, and gives false when there is no book (F1 is then ignored like any function key).
+  void SetHelpBook(const HelpBook* book) { help_book_ = book; }
+  void SetHelpTopic(std::string_view topic) { help_topic_ = topic; }
+  const std::string& help_topic() const { return help_topic_; }
+  bool ShowHelp();
+
+  // Everything a screen shows and prints with: the model, the colours, the text window and a wrap
+  // due after column 80. RestoreState puts it back exactly.
+  struct State {
+    Screen screen;
+    int top = 1;
+    int bottom = kRows;
+    std::uint8_t fg = 7;
+    std::uint8_t bg = 0;
+    bool pending_wrap = false;
+  };
+  State SaveState() const { return {screen_, top_, bottom_, fg_, bg_, pending_wrap_}; }
+  void RestoreState(const State& state) {
+    screen_ = state.screen;
+    top_ = state.top;
+    bottom_ = state.bottom;
+    fg_ = state.fg;
+    bg_ = state.bg;
+    pending_wrap_ = state.pending_wrap;
+  }
+
   // --- For the runtime and tests ---
   const Screen& screen() const { return screen_; }
   // Renders the model on the terminal now.
@@ -163,6 +194,8 @@ class Console {
   int next_channel_ = 1;
   std::string device_error_;
   std::function<void()> escape_handler_;
+  const HelpBook* help_book_ = nullptr;
+  std::string help_topic_;
 };
 
 }  // namespace hv
