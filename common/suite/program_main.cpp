@@ -20,8 +20,8 @@ void PrintUsage(std::ostream& out, const ProgramInfo& info) {
 
 std::vector<std::string> DataDirectories() {
   std::vector<std::string> dirs;
-  if (const char* env = std::getenv("HALDRAVEK_DATA"); env != nullptr && *env != '\0') {
-    dirs.emplace_back(env);
+  if (const std::string& data = ProcessSettings().data_folder; !data.empty()) {
+    dirs.push_back(data);
   }
   dirs.push_back(OwnDirectory() + "/../" HV_DATA_SUBDIR);
   return dirs;
@@ -61,6 +61,7 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
     return 1;
   }
 
+  const Settings& settings = ProcessSettings();
   std::string note;
   SuiteBlock block = SuiteBlockFromEnvironment(&note);
   std::optional<ProgramTransfer> transfer;
@@ -73,9 +74,9 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
       return 1;
     }
     SystemClock clock;
-    Console console(terminal, clock);
+    Console console(terminal, clock, SystemPrinter(settings.printer));
     SystemLauncher launcher(console);
-    Runtime rt{console, launcher, block};
+    Runtime rt{console, launcher, block, settings};
     try {
       run(rt);
     } catch (const ProgramTransfer& t) {
@@ -89,6 +90,9 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
     }
     console.CloseDevice();
     terminal.Close();
+  }
+  for (const std::string& warning : ProcessSettingsWarnings()) {
+    std::cerr << info.name << ": " << warning << '\n';
   }
   if (!note.empty()) std::cerr << info.name << ": " << note << '\n';
   if (transfer && !transfer->message.empty())
