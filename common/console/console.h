@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/colors.h"
 #include "console/number_format.h"
@@ -104,6 +105,9 @@ class Console {
     MoveCursor(row, col);
     PrintFormatted(picture, values, end);
   }
+  // Begins a printed list with these heading lines: the printer repeats them on every page (see
+  // printer.h); the screen shows them once, each with a line end.
+  void NewList(Channel ch, const std::vector<std::string>& heading);
 
   // --- Input ---
   // Echoes keys at the cursor, Backspace edits, Enter ends. An empty line gives 0 or "". A line
@@ -130,7 +134,8 @@ class Console {
   // "scrn:" or "lpt1:" (case ignored). A printer that cannot be opened gives the screen channel's
   // id -1 and the reason in last_device_error().
   Channel OpenDevice(std::string_view name);
-  void CloseDevice(Channel ch);
+  // False when the printer could not deliver the list; last_device_error() then holds the notice.
+  bool CloseDevice(Channel ch);
   void CloseDevice();  // all
   const std::string& last_device_error() const { return device_error_; }
 
