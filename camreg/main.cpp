@@ -14,37 +14,14 @@ const hv::ProgramInfo kInfo{
     "camreg", "maintain the camshaft master list and its recommended-parts lists",
     R"(       camreg --init
 
-CAMREG keeps the maker's master list of camshafts: part numbers, lifts and durations,
-lash, lobe centrelines, engine family, valve spring loads and the cam's characteristics,
-with two recommended-parts lists for each camshaft (the maker's parts with their part
-numbers and notes, and other recommended equipment as free lines).
+The maker's master list of camshafts (CAM.DBF, with HG.NDX and FAM.NDX) and
+each camshaft's recommended-parts lists (CAM.DBT), in the current folder;
+lists are shown on the screen or printed.
 
-At start CAMREG asks whether a printer is available; printed lists then go to the printer
-(see HALDRAVEK_PRINTER below), otherwise to the screen. The main menu offers:
-  1  add camshafts          2  view and change a camshaft    3  delete a camshaft
-  4  view the list of camshafts (in part-number order, a page at a time)
-  5  print the list of camshafts
-  6  the recommended-parts lists: create, change, view and print
-  7  quit
-Numbers outside 1 to 7 sound the bell. Yes/no questions take Enter as the default shown.
-Item lists are answered like "1 4,9" or "3-7"; Enter alone means no change.
+  --init   create an empty camshaft set in the current folder; never
+           overwrites a file
 
-Files (all in the current folder, opened when a choice starts and closed when it ends):
-  CAM.DBF   the camshaft records (dBASE III table)
-  CAM.DBT   the recommended-parts lists (dBASE III memo file); a saved list always gets a
-            new list number and the old copy is kept
-  HG.NDX    index by maker's part number;  FAM.NDX  index by engine family
-The files are never created by the interactive program. To start an empty list in the
-current folder:
-  camreg --init     creates CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX; refuses when any of
-                    them exists, so an existing list is never overwritten
-
-Environment:
-  HALDRAVEK_PRINTER  command that receives printed lists (for example "lp -d office");
-                     without it they are appended to lpt1.txt in the current folder
-
-Example:
-  mkdir cams && cd cams && camreg --init && camreg
+The manual: man camreg
 )",
     [](const std::vector<std::string>& args) -> std::optional<int> {
       if (args.empty()) return std::nullopt;

@@ -31,7 +31,7 @@ const char* const kUsage =
 const char* const kHelp =
     "dbtool - inspect, check, rebuild and create dBASE III files (.DBF, .DBT, .NDX)\n"
     "\n"
-    "  dbtool info FILE                 header, fields and counts of a .DBF, .DBT or .NDX\n"
+    "  dbtool info FILE                 header, fields and counts of a file\n"
     "  dbtool dump TABLE.DBF [--memo FILE.DBT] [--deleted] [--raw]\n"
     "                                   the records as CSV on stdout, memos resolved\n"
     "  dbtool check TABLE.DBF [INDEX.NDX...] [--memo FILE.DBT]\n"
@@ -39,16 +39,17 @@ const char* const kHelp =
     "  dbtool reindex TABLE.DBF INDEX.NDX...\n"
     "                                   rebuild indexes from their key expressions\n"
     "  dbtool create TABLE.DBF NAME:C:WIDTH|NAME:M ...\n"
-    "                                   a new, empty table (and its .DBT when it has memos)\n"
-    "  dbtool create-index INDEX.NDX --key EXPR [--length N] [--unique] [--table TABLE.DBF]\n"
-    "                                   a new, empty index\n"
+    "                                   a new, empty table (and its .DBT)\n"
+    "  dbtool create-index INDEX.NDX --key EXPR [--length N] [--unique]\n"
+    "                                   [--table TABLE.DBF]  a new, empty index\n"
     "  dbtool create-memo FILE.DBT      a new, empty memo file\n"
     "  dbtool load TABLE.DBF FILE.CSV [--header] [--memo FILE.DBT]\n"
     "                                   append the CSV's rows as records\n"
     "\n"
-    "Key expressions: a field name (PARTNO) or field names joined by \"+\" (MAKER+CYL+SIZE);\n"
-    "the key is the fields' stored texts one after the other, cut or blank-padded to the key\n"
-    "length. Functions (SUBSTR, STR, TRIM, UPPER) are not supported.\n"
+    "Key expressions: a field name (PARTNO) or field names joined by \"+\"\n"
+    "(MAKER+CYL+SIZE); the key is the fields' stored texts one after the other, cut\n"
+    "or blank-padded to the key length. Functions (SUBSTR, STR, TRIM, UPPER) are not\n"
+    "supported.\n"
     "The memo file of TABLE.DBF is TABLE.DBT beside it unless --memo names another.\n"
     "Texts are passed through as stored (code page 437 bytes).\n"
     "Exit status: 0 done, 1 a fault or failure, 2 wrong usage.\n"
@@ -56,7 +57,9 @@ const char* const kHelp =
     "Environment: none.\n"
     "\n"
     "Example:\n"
-    "  dbtool check CAM.DBF HG.NDX FAM.NDX || dbtool reindex CAM.DBF HG.NDX FAM.NDX\n";
+    "  dbtool check CAM.DBF HG.NDX FAM.NDX || dbtool reindex CAM.DBF HG.NDX FAM.NDX\n"
+    "\n"
+    "The manual: man dbtool\n";
 
 struct CommandHelp {
   const char* name;
