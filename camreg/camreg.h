@@ -11,12 +11,40 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cam_record.h"
 #include "dbase/dbf_access.h"
 #include "suite/program_main.h"
 
 namespace camreg {
+
+// The main menu's choices.
+enum class MainChoice : std::int16_t {
+  kAdd = 1,
+  kChange = 2,
+  kDelete = 3,
+  kView = 4,
+  kPrint = 5,
+  kParts = 6,
+  kQuit = 7
+};
+// The recommended-parts submenu's choices: three for the maker's lists, three for the others.
+enum class PartsChoice : std::int16_t {
+  kNewHg = 1,
+  kChangeHg = 2,
+  kViewHg = 3,
+  kNewOther = 4,
+  kChangeOther = 5,
+  kViewOther = 6,
+  kBack = 7
+};
+// What a choice does with a list (or a camshaft record).
+enum class ListAction { kAdd, kChange, kView };
+// The options of a maker's list's Choose question.
+enum class ChooseOption : std::int16_t { kEditParts = 1, kEditNotes = 2, kSave = 3, kCancel = 4 };
+// What the editing screen of a maker's list shows with item numbers.
+enum class EditKind { kParts, kNotes };
 
 class CamReg {
  public:
@@ -30,6 +58,7 @@ class CamReg {
   struct CamFiles;
   class MemoSession;
 
+  // Start-up and main menu (camreg.cpp).
   void StartUp();
   void MainMenu();
   void PressAnyKey();
@@ -38,39 +67,62 @@ class CamReg {
   [[noreturn]] void EndWithFileMessage(std::string_view name, hv::dbase::Status status,
                                        std::string_view detail = {});
 
-  // Camshafts.
+  // The camshaft record screen: add, change, delete (cam_record_screen.cpp).
   void OpenCamFiles(CamFiles& files);
-  void AddOrChange(bool add);
-  void AskItem(int item);
+  void AddOrChange(ListAction action);
+  bool FindCamshaft(CamFiles& files, std::uint32_t& record_number, std::string& record);
+  void AskItem(Field item);
   int AskListNumber(std::string_view prompt);
-  bool SaveList(int memo, const std::string& text, std::string& number);
   std::string ReadInForm(int box_column, std::string_view box, std::size_t width);
   bool ListExists(int number);
   std::string AskPartNumber(std::string_view prompt);
   void ShowRecord();
-  bool WriteCamshaft(CamFiles& files, bool add, std::uint32_t record_number, std::string record,
-                     const std::string& old_hg, const std::string& old_family);
+  bool WriteCamshaft(CamFiles& files, ListAction action, std::uint32_t record_number,
+                     std::string record, const std::string& old_hg, const std::string& old_family);
   void Delete();
-  void CamshaftList(bool print);
 
-  // Recommended-parts lists.
+  // The list of camshafts (cam_listing.cpp).
+  struct ListRow;
+  class ListReader;
+  void CamshaftList(bool print);
+  void PrintCamshaftList(ListReader& reader, hv::Channel channel);
+  void ShowCamshaftPages(ListReader& reader, const std::string& printer_error);
+
+  // The recommended-parts submenu and the maker's lists (hg_lists.cpp).
   void PartsMenu();
   int OpenMemo();
-  void HgList(int choice);
+  bool SaveList(int memo, const std::string& text, std::string& number);
+  void ListMissingNote(const std::string& number);
+  // Asks the number of a stored list and reads it; false (text untouched) when CAM.DBT holds no
+  // list of that number.
+  bool AskStoredList(MemoSession& memo, std::string_view prompt, std::string& number,
+                     std::string& text);
+  void HgList(ListAction action);
+  bool ChooseLoop(MemoSession& memo, hv::Channel screen, std::string& number, std::string& text);
   std::string NewHgList();
   void ShowPartsList(const std::string& text, hv::Channel channel, const std::string& number);
   void PartsHeading(hv::Channel channel, const std::string& number);
-  void EditHgList(int kind, const std::string& number, std::string& text);
-  void OtherList(int choice);
+  void EditHgList(EditKind kind, const std::string& number, std::string& text);
+  void ShowEditForm(EditKind kind, const std::string& number);
+  void EditTitle();
+  void EditPartNumber(int m);
+  bool EditDescription(int m);
+  void EditNote(int m);
+
+  // The other-equipment lists (other_lists.cpp).
+  void OtherList(ListAction action);
+  std::string NewOtherList();
+  std::vector<std::string> ShowOtherList(ListAction action, const std::string& number,
+                                         const std::string& text);
+  std::string ChangeOtherLines(const ItemList& items, const std::vector<std::string>& lines);
   void PrintOtherList(int memo, std::string& number, const std::string& text,
                       const std::vector<std::string>& lines);
-  void ListMissingNote(const std::string& number);
 
   hv::Runtime& rt_;
   hv::Console& con_;
   hv::dbase::DbfAccess db_;
   std::string device_ = "lpt1:";
-  std::array<std::string, kFieldCount + 1> values_{};
+  CamRecord values_;
   HgListForm form_;
 };
 

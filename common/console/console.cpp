@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "console/keys.h"
+#include "console/text.h"
 
 namespace hv {
 
@@ -228,13 +229,6 @@ void Console::PromptLoop(std::string_view prompt, InputOptions options, Accept a
 }
 
 namespace {
-
-std::string Trim(std::string_view s) {
-  auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  auto e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
 
 // A whole answer that is one number (blanks around it allowed); empty gives 0.
 std::optional<double> WholeNumber(const std::string& typed) {

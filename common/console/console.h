@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colors.h"
 #include "console/number_format.h"
 #include "console/printer.h"
 #include "console/screen.h"
@@ -67,6 +68,7 @@ class Console {
   void MoveCursor(int row, int col, int shown, int first_scan = -1, int last_scan = -1);
   CursorPos CursorPosition() const;
   void SetColors(int foreground, int background);
+  void SetColors(ColorPair pair) { SetColors(pair.foreground, pair.background); }
   int foreground() const { return fg_; }
   int background() const { return bg_; }
   // Rows top..bottom for printing and scrolling; the cursor goes to (top, 1).
@@ -90,6 +92,16 @@ class Console {
   }
   void PrintFormatted(Channel ch, std::string_view picture, std::initializer_list<double> values,
                       LineEnd end = kNoLineEnd);
+  // MoveCursor then PrintText / PrintFormatted on the screen: the "move and print" of every screen.
+  void PrintAt(int row, int col, std::string_view text, LineEnd end = kNoLineEnd) {
+    MoveCursor(row, col);
+    PrintText(text, end);
+  }
+  void PrintFormattedAt(int row, int col, std::string_view picture,
+                        std::initializer_list<double> values, LineEnd end = kNoLineEnd) {
+    MoveCursor(row, col);
+    PrintFormatted(picture, values, end);
+  }
 
   // --- Input ---
   // Echoes keys at the cursor, Backspace edits, Enter ends. An empty line gives 0 or "". A line
@@ -124,8 +136,6 @@ class Console {
   // Gives the terminal to a child program and takes it back, repainted.
   void Suspend();
   void Resume();
-  int window_top() const { return top_; }
-  int window_bottom() const { return bottom_; }
 
  private:
   struct Device;

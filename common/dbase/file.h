@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "dbase/dbf_access.h"
+#include "dbase/status.h"
 
 namespace hv::dbase {
 

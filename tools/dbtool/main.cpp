@@ -1,0 +1,84 @@
+// dbtool: the command-line tool for the people who keep the dBASE III files of the suite.
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "dbtool/commands.h"
+
+namespace dbtool {
+
+const char* const kUsage =
+    "Usage: dbtool COMMAND [ARGS]\n"
+    "commands: info, dump, check, reindex, create, create-index, create-memo, load\n"
+    "          (dbtool COMMAND --help for each; dbtool --help for all)\n";
+
+const char* const kHelp =
+    "dbtool - inspect, check, rebuild and create dBASE III files (.DBF, .DBT, .NDX)\n"
+    "\n"
+    "  dbtool info FILE                 header, fields and counts of a .DBF, .DBT or .NDX\n"
+    "  dbtool dump TABLE.DBF [--memo FILE.DBT] [--deleted] [--raw]\n"
+    "                                   the records as CSV on stdout, memos resolved\n"
+    "  dbtool check TABLE.DBF [INDEX.NDX...] [--memo FILE.DBT]\n"
+    "                                   every fault found, one a line; exit 1 on any\n"
+    "  dbtool reindex TABLE.DBF INDEX.NDX...\n"
+    "                                   rebuild indexes from their key expressions\n"
+    "  dbtool create TABLE.DBF NAME:C:WIDTH|NAME:M ...\n"
+    "                                   a new, empty table (and its .DBT when it has memos)\n"
+    "  dbtool create-index INDEX.NDX --key EXPR [--length N] [--unique] [--table TABLE.DBF]\n"
+    "                                   a new, empty index\n"
+    "  dbtool create-memo FILE.DBT      a new, empty memo file\n"
+    "  dbtool load TABLE.DBF FILE.CSV [--header] [--memo FILE.DBT]\n"
+    "                                   append the CSV's rows as records\n"
+    "\n"
+    "Key expressions: a field name (PARTNO) or field names joined by \"+\" (MAKER+CYL+SIZE);\n"
+    "the key is the fields' stored texts one after the other, cut or blank-padded to the key\n"
+    "length. Functions (SUBSTR, STR, TRIM, UPPER) are not supported.\n"
+    "The memo file of TABLE.DBF is TABLE.DBT beside it unless --memo names another.\n"
+    "Texts are passed through as stored (code page 437 bytes).\n"
+    "Exit status: 0 done, 1 a fault or failure, 2 wrong usage.\n"
+    "Files are named by path. Run reindex while no program has the files open.\n"
+    "Environment: none.\n"
+    "\n"
+    "Example:\n"
+    "  dbtool check CAM.DBF HG.NDX FAM.NDX || dbtool reindex CAM.DBF HG.NDX FAM.NDX\n";
+
+namespace {
+const Command* const kCommands[] = {&kInfoCommand,       &kDumpCommand,   &kCheckCommand,
+                                    &kReindexCommand,    &kCreateCommand, &kCreateIndexCommand,
+                                    &kCreateMemoCommand, &kLoadCommand};
+}  // namespace
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command* c : kCommands)
+    if (name == c->name) return c;
+  return nullptr;
+}
+
+}  // namespace dbtool
+
+int main(int argc, char** argv) {
+  using namespace dbtool;
+  if (argc < 2) {
+    std::cerr << kUsage;
+    return kExitUsage;
+  }
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h" || first == "help") {
+    std::cout << kHelp;
+    return kExitOk;
+  }
+  if (first == "--version") {
+    std::cout << "dbtool " << HV_VERSION << "\n";
+    return kExitOk;
+  }
+  if (const Command* c = FindCommand(first)) {
+    for (int i = 2; i < argc; ++i)
+      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        std::cout << c->help;
+        return kExitOk;
+      }
+    return c->run(argc, argv);
+  }
+  std::cerr << "dbtool: unknown command or option " << first << "\n" << kUsage;
+  return kExitUsage;
+}
