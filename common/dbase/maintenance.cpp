@@ -319,9 +319,6 @@ Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out) {
   } else {
     m.matches = true;
   }
-  if (!m.matches && entries != wanted && m.reason.find(" entr") == std::string::npos)
-    m.reason = Counted(entries, "entry", "entries") + " for " +
-               Counted(wanted, "live record", "live records") + ": " + m.reason;
   out = m;
   return status::kOk;
 }
