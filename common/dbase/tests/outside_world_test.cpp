@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -164,6 +165,78 @@ TEST(FailedWrites, LeaveEveryFileByteForByteAsItWas) {
                                 return s ? s : ix->Rebuild(keys, recs);
                               }),
             2);
+}
+
+// On a real full disk (a 64 KiB tmpfs): every call that fails leaves its file as it was, and the
+// set checks clean afterwards; a reindex or a create that runs out of room changes nothing.
+TEST(FailedWrites, AFullDiskLeavesEveryFileAsItWas) {
+  ScratchDir dir;
+  std::filesystem::create_directory("full");
+  if (::getuid() != 0 || std::system("mount -t tmpfs -o size=64k tmpfs full 2>/dev/null") != 0)
+    GTEST_SKIP() << "no small tmpfs can be mounted here (needs root)";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() {
+      std::filesystem::current_path(dir);  // out of the mount, whatever failed before
+      std::system("umount full");
+    }
+  } unmount{dir.path()};
+  std::filesystem::current_path("full");
+  ASSERT_EQ(
+      CreateTableFile("CAM.DBF", {{"PARTNO", 'C', 9}, {"NOTE", 'M', 10}}, {2026, 1, 2}, false),
+      status::kOk);
+  ASSERT_EQ(CreateMemoFile("CAM.DBT", false), status::kOk);
+  ASSERT_EQ(CreateIndexFile("HG.NDX", "PARTNO", 9, false, false), status::kOk);
+  DbfAccess db;
+  int t = 0, m = 0, ix = 0;
+  ASSERT_EQ(db.OpenTable("CAM.DBF", 0, t), status::kOk);
+  ASSERT_EQ(db.OpenMemo("CAM.DBT", 0, m), status::kOk);
+  ASSERT_EQ(db.OpenIndex("HG.NDX", 0, ix), status::kOk);
+  int failures = 0;
+  // Runs one call; when it fails, the file it writes must be as it was.
+  auto call = [&](const char* file, const std::function<Status()>& write) {
+    const std::string before = ReadBytes(file);
+    const Status s = write();
+    if (s != status::kOk) {
+      ++failures;
+      EXPECT_EQ(s, status::kIoError) << file;
+      EXPECT_TRUE(ReadBytes(file) == before) << file << " changed by a failed write";
+    }
+    return s == status::kOk;
+  };
+  for (int i = 0; i < 2000 && failures < 6; ++i) {
+    char part[16];
+    std::snprintf(part, sizeof part, "%09d", (i * 7919) % 1000000);
+    std::string list(10, ' ');
+    if (i % 2 == 0 &&
+        !call("CAM.DBT", [&] { return db.WriteMemo(m, std::string(300, 'n'), list); }))
+      continue;
+    std::string rec = " " + std::string(part) + list;
+    std::uint32_t n = 0;
+    if (!call("CAM.DBF", [&] { return db.WriteRecord(t, n, rec); })) continue;
+    call("HG.NDX", [&] { return db.AddKey(ix, part, n); });
+  }
+  EXPECT_GE(failures, 6);
+  // Whatever went in is whole: the table checks clean but for keys that found no room.
+  std::unique_ptr<File> f;
+  std::unique_ptr<DbfTable> table;
+  ASSERT_EQ(OpenPosixFile("CAM.DBF", false, false, f), status::kOk);
+  ASSERT_EQ(DbfTable::Open(std::move(f), table), status::kOk);
+  std::unique_ptr<MemoFile> memo;
+  ASSERT_EQ(OpenPosixFile("CAM.DBT", false, false, f), status::kOk);
+  ASSERT_EQ(MemoFile::Open(std::move(f), memo), status::kOk);
+  std::vector<std::string> faults;
+  ASSERT_EQ(CheckTable(*table, memo.get(), {}, faults), status::kOk);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  // A reindex and a create that find no room leave what was there.
+  const std::string index = ReadBytes("HG.NDX");
+  std::string filler(64 * 1024, 'f');
+  WriteBytes("FILLER", filler);
+  std::uint32_t entries = 0;
+  EXPECT_NE(ReindexFile(*table, "HG.NDX", entries), status::kOk);
+  EXPECT_TRUE(ReadBytes("HG.NDX") == index);
+  EXPECT_NE(CreateTableFile("NEW.DBF", {{"PARTNO", 'C', 9}}, {2026, 1, 2}, false), status::kOk);
+  EXPECT_FALSE(std::filesystem::exists("NEW.DBF"));
 }
 
 // Tables whose header disagrees with their fields or size: every write refuses them, says why,
