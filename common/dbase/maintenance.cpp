@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -320,6 +321,32 @@ Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out) {
     m.matches = true;
   }
   out = m;
+  return status::kOk;
+}
+
+Status LiveRecordsInKeyOrder(DbfTable& table, std::string_view expression, int key_length,
+                             std::vector<std::uint32_t>& records) {
+  if (key_length < 1 || key_length > kNdxMaxKeyLength) return status::kKeyLength;
+  KeyExpression expr;
+  Status s = KeyExpression::Parse(expression, table, expr);
+  if (s != status::kOk) return s;
+  const std::size_t kl = static_cast<std::size_t>(key_length);
+  std::string keys, key;
+  std::vector<std::uint32_t> recs;
+  s = ForEachRecord(table, [&](std::uint32_t n, std::string_view rec) {
+    if (rec[0] == '*') return;
+    expr.Build(rec, key_length, key);
+    keys += key;
+    recs.push_back(n);
+  });
+  if (s != status::kOk) return s;
+  std::vector<std::uint32_t> order(recs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(keys.data() + a * kl, keys.data() + b * kl, kl) < 0;
+  });
+  records.resize(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) records[i] = recs[order[i]];
   return status::kOk;
 }
 

@@ -42,6 +42,11 @@ struct IndexMatch {
 };
 Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out);
 
+// The live records of `table` in the order of the key `expression` cut or padded to
+// `key_length` (then by record number), sorted in memory: an index's order without the index.
+Status LiveRecordsInKeyOrder(DbfTable& table, std::string_view expression, int key_length,
+                             std::vector<std::uint32_t>& records);
+
 // Rebuilds the index file at `index_path` from `table`, with the key expression, key length and
 // unique flag it has: the new index is written beside it, synced and renamed over it, all under
 // the old file's exclusive lock, so a kill or a full disk leaves the old index or the new one.

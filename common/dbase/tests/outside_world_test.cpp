@@ -520,6 +520,15 @@ TEST(IndexHealth, AStaleIndexIsFoundAndRebuilt) {
   std::uint32_t entries = 0;
   ASSERT_EQ(db.RebuildIndex(t, ix, entries), status::kOk);
   EXPECT_EQ(entries, 6u);  // records 1, 2, 4, 5, 6, 7
+  // The same order without the index, from the table itself.
+  std::string expression;
+  ASSERT_EQ(db.IndexExpression(ix, expression), status::kOk);
+  EXPECT_EQ(expression, "PARTNO");
+  std::vector<std::uint32_t> order;
+  ASSERT_EQ(db.RecordsInKeyOrder(t, "FAMILY+PARTNO", 9, order), status::kOk);
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 4, 5, 6, 7, 2}));
+  EXPECT_EQ(db.RecordsInKeyOrder(t, "NOPE", 9, order), status::kBadField);
+  EXPECT_EQ(db.LastMessage(), "CAM.DBF: no such field");
 }
 
 // A reindex killed at any moment leaves the old index or the new one, each whole and sound.
