@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,6 +72,10 @@ Status CreateMemoFile(const std::string& path, bool replace);
 // needed to.
 Status RepairTableHeader(const std::string& path, std::vector<std::string>& changes,
                          std::string& backup);
+// The same on an open file: `keep_copy` gets the file's bytes before the first change, and a
+// status other than kOk from it stops the repair before anything is changed.
+Status RepairTableHeader(File& file, std::vector<std::string>& changes,
+                         const std::function<Status(const std::string&)>& keep_copy);
 
 // Calls visit(record number, record) for every record, reading in large batches.
 template <typename Visit>
