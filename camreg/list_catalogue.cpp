@@ -66,8 +66,6 @@ std::string KindWord(ListKind kind) {
   }
 }
 
-}  // namespace
-
 // The kinds the camshafts give their lists: field 13 points at a maker's list, 14 at another.
 std::map<std::uint32_t, bool> ListPointers(hv::dbase::DbfAccess& db) {
   std::map<std::uint32_t, bool> maker_of;
@@ -131,10 +129,11 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo) {
   }
   close_damage(block);
   // Lists a camshaft points at that the walk did not reach (inside another text, or past the end).
-  for (const auto& [pointed, maker] : maker_of) {
-    const bool inside_damage = std::any_of(lists.begin(), lists.end(),
+  for (const auto& [block_number, maker] : maker_of) {
+    const std::uint32_t pointed = block_number;
+    const bool already_listed = std::any_of(lists.begin(), lists.end(),
                                            [&](const StoredList& l) { return l.block == pointed; });
-    if (inside_damage) continue;
+    if (already_listed) continue;
     const Status st = db.ReadMemo(memo, std::to_string(pointed), text);
     const ListKind kind = maker ? ListKind::kMaker : ListKind::kOther;
     if (st == status::kOk && text.find('\0') == std::string::npos) {
@@ -149,6 +148,8 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo) {
             [](const StoredList& a, const StoredList& b) { return a.block > b.block; });
   return lists;
 }
+
+}  // namespace
 
 void CamReg::ShowStoredLists() {
   // The question's screen, to be put back exactly as it was.
