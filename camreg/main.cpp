@@ -22,12 +22,21 @@ numbers and notes, and other recommended equipment as free lines).
 At start CAMREG asks whether a printer is available; printed lists then go to the printer
 (see HALDRAVEK_PRINTER below), otherwise to the screen. The main menu offers:
   1  add camshafts          2  view and change a camshaft    3  delete a camshaft
-  4  view the list of camshafts (in part-number order, a page at a time)
+  4  view the list of camshafts, a page at a time
   5  print the list of camshafts
   6  the recommended-parts lists: create, change, view and print
   7  quit
 Numbers outside 1 to 7 sound the bell. Yes/no questions take Enter as the default shown.
 Item lists are answered like "1 4,9" or "3-7"; Enter alone means no change.
+
+Choices 4 and 5 first ask which camshafts: Enter alone lists all of them in part-number
+order, an engine family (R454 for a roller follower, 350 for either follower) lists that
+family, and the start of a part number (35-56) the part numbers that begin so. On a page
+of the list, a row's number and Enter open that camshaft's record to view or change it.
+
+Esc at any question leaves the camshaft or list being worked on without writing anything
+and goes back to the menu it came from; at the main menu it quits. "?" answered where a
+list number is asked shows the lists CAM.DBT holds (number, kind, title, newest first).
 
 Files (all in the current folder, opened when a choice starts and closed when it ends):
   CAM.DBF   the camshaft records (dBASE III table)
