@@ -602,7 +602,9 @@ TEST(E2eCamReg, EscapeQuestionMarkFamilyListingAndARowOpenedFromIt) {
   AWAIT_AT(s, 25, 25, "Press any key to continue.");
   s.Type(" ");
   AWAIT_AT(s, 1, 1, "Enter Other Parts List No.:");
+  ASSERT_TRUE(s.WaitForQuiet(Millis{100})) << s.Dump();
   EXPECT_FALSE(s.ScreenContains("Lists held")) << s.Dump();
+  EXPECT_FALSE(s.ScreenContains("List No.  Kind")) << s.Dump();
   s.Key("Esc");
   AWAIT_AT(s, 17, 1, "      7    Go back to main Menu");
   s.Key("Esc");
@@ -614,8 +616,9 @@ TEST(E2eCamReg, EscapeQuestionMarkFamilyListingAndARowOpenedFromIt) {
   s.Type("R45\r");
   AWAIT_AT(s, 1, 27, "Haldravek Gear Camshaft List");
   AWAIT_SEEN(s, "Engine family R45");
-  EXPECT_AT(s, 6, 1, "35-5648   TT1234    R 45");
-  EXPECT_AT(s, 23, 1, "1 camshaft");
+  AWAIT_AT(s, 6, 1, "35-5648   TT1234    R 45");
+  AWAIT_AT(s, 23, 1, "1 camshaft");
+  AWAIT_AT(s, 25, 25, "Press any key to continue.");
   s.Type("1\r");
   AWAIT_AT(s, 1, 1, " 1. H.G. Part No: 35-5648");
   AWAIT_SEEN(s, "List numbers of items to be changed:");
