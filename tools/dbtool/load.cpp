@@ -313,10 +313,16 @@ int Load(int argc, char** argv) {
   Saved table_saved, memo_saved;
   s = Save(t->file(), static_cast<std::size_t>(t->header_length()), table_saved);
   if (s == status::kOk && memo_raw) s = Save(*memo_raw, kMemoBlock, memo_saved);
+  // The indexes are kept whole: a failed page split may have changed any of their pages.
+  std::vector<std::unique_ptr<File>> index_raw(index_paths.size());
+  std::vector<Saved> index_saved(index_paths.size());
+  for (std::size_t i = 0; i < index_paths.size() && s == status::kOk; ++i) {
+    s = OpenPosixFile(index_paths[i], true, false, index_raw[i]);
+    if (s == status::kOk) s = Save(*index_raw[i], SIZE_MAX, index_saved[i]);
+  }
   if (s != status::kOk) return Fail(path + ": nothing was written", s);
 
   const DbfDate today = DbfTable::Today();
-  std::vector<std::pair<std::size_t, std::uint32_t>> added_keys;  // index, record
   std::size_t loaded = 0;
   std::string failed_at, key;
   Progress progress(path + ": load", rows.size());
@@ -340,16 +346,9 @@ int Load(int argc, char** argv) {
       if (rec[0] == '*') break;
       keys[i].Build(rec, indexes[i]->key_length(), key);
       s = indexes[i]->Add(key, n);
-      if (s != status::kOk)
-        failed_at = index_paths[i];
-      else
-        added_keys.emplace_back(i, n);
+      if (s != status::kOk) failed_at = index_paths[i];
     }
-    if (s != status::kOk) {
-      std::cerr << "dbtool: " << input << " line " << row.line << ": " << failed_at << ": "
-                << Describe(failed_at, s) << "\n";
-      break;
-    }
+    if (s != status::kOk) break;
     progress.Update(++loaded);
   }
   if (s == status::kOk && memo) s = memo->Sync(), failed_at = memo_path;
@@ -362,17 +361,11 @@ int Load(int argc, char** argv) {
     std::cout << "\n";
     return kExitOk;
   }
-  // All or nothing: the keys come out again, the table and memo file go back to what they were.
+  // All or nothing: every file goes back to the bytes it had before the load.
   bool restored = true;
-  for (auto it = added_keys.rbegin(); it != added_keys.rend(); ++it) {
-    std::string rec;
-    if (t->ReadRecord(it->second, rec) != status::kOk) {
-      restored = false;
-      continue;
-    }
-    keys[it->first].Build(rec, indexes[it->first]->key_length(), key);
-    restored &= indexes[it->first]->Delete(key, it->second) == status::kOk;
-  }
+  indexes.clear();
+  for (std::size_t i = 0; i < index_raw.size(); ++i)
+    restored &= Restore(*index_raw[i], index_saved[i]) == status::kOk;
   restored &= Restore(t->file(), table_saved) == status::kOk;
   if (memo_raw) restored &= Restore(*memo_raw, memo_saved) == status::kOk;
   std::cerr << "dbtool: " << path << ": the load stopped at line "
