@@ -172,11 +172,11 @@ int Schema(int argc, char** argv) {
   if (s != status::kOk) return Fail(a.positional[0], s);
   std::string text;
   for (const DbfField& f : t->fields()) {
-    text += f.name + ":" + f.type;
-    if (f.type == 'C' || (f.type != 'D' && f.type != 'L' && f.type != 'M'))
-      text += ":" + std::to_string(f.length);
-    if (f.type == 'N' && f.decimals > 0) text += ":" + std::to_string(f.decimals);
-    text += "\n";
+    text.append(f.name).append(1, ':').append(1, f.type);
+    if (f.type != 'D' && f.type != 'L' && f.type != 'M')
+      text.append(1, ':').append(std::to_string(f.length));
+    if (f.type == 'N' && f.decimals > 0) text.append(1, ':').append(std::to_string(f.decimals));
+    text.append(1, '\n');
   }
   Output out;
   out.Write(text);
