@@ -1,4 +1,5 @@
 // camreg: the camshaft master list and its recommended-parts lists.
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,9 +11,21 @@
 
 namespace {
 
+// The installed sample camshaft set: the first data folder that holds one.
+std::string SampleDirectory() {
+  const std::vector<std::string> dirs = hv::DataDirectories();
+  for (const std::string& dir : dirs) {
+    std::error_code ec;
+    const std::filesystem::path cam = std::filesystem::path(dir) / "cam";
+    if (std::filesystem::is_regular_file(cam / "CAM.DBF", ec)) return cam.lexically_normal();
+  }
+  return dirs.empty() ? std::string("cam") : dirs.front() + "/cam";
+}
+
 const hv::ProgramInfo kInfo{
     "camreg", "maintain the camshaft master list and its recommended-parts lists",
     R"(       camreg --init
+       camreg --sample
 
 CAMREG keeps the maker's master list of camshafts: part numbers, lifts and durations,
 lash, lobe centrelines, engine family, valve spring loads and the cam's characteristics,
@@ -34,10 +47,12 @@ Files (all in the current folder, opened when a choice starts and closed when it
   CAM.DBT   the recommended-parts lists (dBASE III memo file); a saved list always gets a
             new list number and the old copy is kept
   HG.NDX    index by maker's part number;  FAM.NDX  index by engine family
-The files are never created by the interactive program. To start an empty list in the
-current folder:
-  camreg --init     creates CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX; refuses when any of
-                    them exists, so an existing list is never overwritten
+The files are never created by the interactive program. In the current folder:
+  camreg --init     creates what is missing: all four files in an empty folder; beside
+                    an existing CAM.DBF an empty CAM.DBT and each missing index built
+                    from the table; a file that exists is never changed
+  camreg --sample   copies the sample camshaft list into a folder that has none of the
+                    four files (--init --sample is the same)
 
 Environment:
   HALDRAVEK_PRINTER  command that receives printed lists (for example "lp -d office");
@@ -48,17 +63,28 @@ Example:
 )",
     [](const std::vector<std::string>& args) -> std::optional<int> {
       if (args.empty()) return std::nullopt;
-      if (args.size() == 1 && args[0] == "--init") {
-        std::string message;
-        bool ok = camreg::CreateEmptyCamSet(".", message);
-        (ok ? std::cout : std::cerr) << "camreg: " << message << '\n';
-        return ok ? 0 : 1;
+      bool init = false, sample = false;
+      for (const std::string& arg : args) {
+        if (arg == "--init" && !init) {
+          init = true;
+        } else if (arg == "--sample" && !sample) {
+          sample = true;
+        } else {
+          std::cerr << "camreg: unknown option '" << arg << "'\n"
+                    << "Usage: camreg [--init] [--sample] [--help] [--version]\n"
+                    << "Try 'camreg --help' for more information.\n";
+          return 2;
+        }
       }
-      const std::string& bad = args[0] == "--init" && args.size() > 1 ? args[1] : args[0];
-      std::cerr << "camreg: unknown option '" << bad << "'\n"
-                << "Usage: camreg [--init] [--help] [--version]\n"
-                << "Try 'camreg --help' for more information.\n";
-      return 2;
+      std::string message;
+      bool ok = false;
+      if (sample) {
+        ok = camreg::CopySampleCamSet(SampleDirectory(), ".", message);
+      } else {
+        ok = camreg::CreateMissingCamPieces(".", message);
+      }
+      (ok ? std::cout : std::cerr) << "camreg: " << message << '\n';
+      return ok ? 0 : 1;
     }};
 
 }  // namespace
