@@ -204,9 +204,11 @@ int Load(int argc, char** argv) {
                  {"--memo", "--memo-file", "--format", "--encoding"});
   if (!a.bad.empty()) return Usage("load", "unknown option " + a.bad);
   if (a.positional.size() < 2) return Usage("load", "a table and a file to load expected");
-  const std::string& path = a.positional[0];
+  const std::string path = Resolved(a.positional[0]);
   const std::string& input = a.positional[1];
-  const std::vector<std::string> index_paths(a.positional.begin() + 2, a.positional.end());
+  std::vector<std::string> index_paths;
+  for (std::size_t i = 2; i < a.positional.size(); ++i)
+    index_paths.push_back(Resolved(a.positional[i]));
   std::string format = a.Has("--format") ? a.Get("--format") : "";
   if (format.empty())
     format = EndsWithNoCase(input, ".jsonl")  ? "jsonl"
@@ -269,9 +271,9 @@ int Load(int argc, char** argv) {
   }
   std::unique_ptr<MemoFile> memo;
   std::unique_ptr<File> memo_raw;
-  std::string memo_path = a.Has("--memo-file") ? a.Get("--memo-file")
-                          : a.Has("--memo")    ? a.Get("--memo")
-                                               : MemoNameFor(path);
+  const std::string memo_path = Resolved(a.Has("--memo-file") ? a.Get("--memo-file")
+                                         : a.Has("--memo")    ? a.Get("--memo")
+                                                              : MemoNameFor(path));
   if (t->has_memo_fields()) {
     s = OpenMemo(memo_path, true, memo);
     if (s == status::kOk) s = OpenPosixFile(memo_path, true, false, memo_raw);

@@ -53,9 +53,9 @@ const char* const kHelp =
 
 namespace {
 const Command* const kCommands[] = {
-    &kInfoCommand,    &kDumpCommand,   &kSchemaCommand,      &kCheckCommand,
-    &kReindexCommand, &kCreateCommand, &kCreateIndexCommand, &kCreateMemoCommand,
-    &kLoadCommand,    &kPackCommand,   &kUndeleteCommand,
+    &kInfoCommand,       &kDumpCommand,   &kSchemaCommand, &kCheckCommand,
+    &kReindexCommand,    &kRepairCommand, &kCreateCommand, &kCreateIndexCommand,
+    &kCreateMemoCommand, &kLoadCommand,   &kPackCommand,   &kUndeleteCommand,
 };
 }  // namespace
 

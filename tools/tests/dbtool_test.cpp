@@ -390,6 +390,34 @@ TEST(Failures, APipeInATablesPlaceIsRefusedAtOnce) {
   }
 }
 
+TEST(Failures, NamesInWordsAndNamesThatDifferOnlyInCase) {
+  ScratchDir dir;
+  WriteBytes("TEXT.DBF", "A plain text file, which is not a dBASE table at all\n");
+  EXPECT_EQ(Db("dump TEXT.DBF"), 1);
+  EXPECT_EQ(Err(), "dbtool: TEXT.DBF: not a dBASE III table (first byte 0x41)\n");
+  EXPECT_EQ(Db("dump NONE.DBF"), 1);
+  EXPECT_EQ(Err(), "dbtool: NONE.DBF: does not exist\n");
+  // A set copied from a DOS disk with lower-case names is used, and said so once per file.
+  ASSERT_NO_FATAL_FAILURE(MakeSet());
+  std::filesystem::rename("T.DBF", "t.dbf");
+  std::filesystem::rename("T.DBT", "t.dbt");
+  std::filesystem::rename("T.NDX", "t.ndx");
+  WriteBytes("in.csv", "A-1,one,list\n");
+  ASSERT_EQ(Db("load T.DBF in.csv T.NDX"), 0) << Err();
+  EXPECT_EQ(Err(),
+            "dbtool: T.DBF: using t.dbf, whose name differs in case\n"
+            "dbtool: T.NDX: using t.ndx, whose name differs in case\n");
+  EXPECT_EQ(Db("check T.DBF T.NDX"), 0) << Out();
+  ASSERT_EQ(Db("pack T.DBF T.NDX --no-backup"), 0) << Err();
+  EXPECT_TRUE(std::filesystem::exists("t.dbf") && !std::filesystem::exists("T.DBF"));
+  WriteBytes("T.dbf", ReadBytes("t.dbf"));
+  EXPECT_EQ(Db("dump t.DBF"), 1);
+  EXPECT_TRUE(Has(Err(),
+                  "more than one file has that name when case is ignored: T.dbf and "
+                  "t.dbf"))
+      << Err();
+}
+
 TEST(Failures, AFileWithoutReadPermissionCannotBeRead) {
   if (::geteuid() == 0) GTEST_SKIP() << "run as root, which reads every file";
   ScratchDir dir;
@@ -399,7 +427,7 @@ TEST(Failures, AFileWithoutReadPermissionCannotBeRead) {
   EXPECT_TRUE(Has(Err(), "T.DBF: cannot be read (no permission to read it)")) << Err();
 }
 
-TEST(Reindex, RefusesADamagedTableAndCutsNoRecordAway) {
+TEST(Reindex, RefusesADamagedTableAndCutsNoRecordAwayWhileRepairMendsIt) {
   ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(MakeSet());
   WriteBytes("in.csv", "A-1,one,\nA-2,two,\nA-3,three,\n");
@@ -411,7 +439,7 @@ TEST(Reindex, RefusesADamagedTableAndCutsNoRecordAway) {
     const char* words;
   } cases[] = {
       {4, 200, "the header counts 200 records, the file holds 3"},
-      {10, 50, "the header's record length 50 does not match its fields (40 bytes)"},
+      {10, 50, "the header says records of 50 bytes, the fields add up to 40"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
@@ -424,6 +452,16 @@ TEST(Reindex, RefusesADamagedTableAndCutsNoRecordAway) {
       EXPECT_TRUE(Has(Err(), c.words)) << args << ": " << Err();
     }
     EXPECT_EQ(Snapshot({"T.DBF", "T.DBT", "T.NDX"}), damaged);
+    // Repair mends the header, keeping the table as it was beside it, and says what it changed.
+    std::filesystem::remove("T.DBF.bak");
+    ASSERT_EQ(Db("repair T.DBF"), 0) << Err();
+    EXPECT_TRUE(Has(Out(), "The table as it was is kept as T.DBF.bak")) << Out();
+    EXPECT_EQ(ReadBytes("T.DBF.bak"), damaged.substr(6, good.size()));
+    EXPECT_EQ(ReadBytes("T.DBF").substr(4), good.substr(4));
+    ASSERT_EQ(Db("repair T.DBF"), 0) << Err();
+    EXPECT_TRUE(Has(Out(), "nothing to repair")) << Out();
+    ASSERT_EQ(Db("reindex T.DBF T.NDX"), 0) << Err();
+    EXPECT_EQ(Db("check T.DBF T.NDX"), 0) << Out();
   }
   // What an append that did not finish leaves (half a record) is the one thing reindex mends.
   WriteBytes("T.DBF", good.substr(0, good.size() - 1) + " A-4      fo");
