@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../../common/dbase/tests/test_util.h"
+#include "dbase/dbf_access.h"
 
 namespace {
 
@@ -263,6 +264,12 @@ TEST(Load, AWriteThatFailsHalfWayTakesBackEverythingAndSaysWhereItStopped) {
   EXPECT_TRUE(Has(Err(), " of many.csv after ") && Has(Err(), " of 400 records: T.DBT")) << Err();
   EXPECT_TRUE(Has(Err(), "nothing was kept: the files are as they were before the load")) << Err();
   EXPECT_EQ(Snapshot({"T.DBF", "T.DBT", "T.NDX"}), before);
+  // The same with --replace, which also marks the records that were there.
+  EXPECT_EQ(
+      Sh("trap '' XFSZ; ulimit -f 128; exec " + kDbtool + " load T.DBF many.csv T.NDX --replace"),
+      1);
+  EXPECT_TRUE(Has(Err(), "nothing was kept")) << Err();
+  EXPECT_EQ(Snapshot({"T.DBF", "T.DBT", "T.NDX"}), before);
   EXPECT_EQ(Db("check T.DBF T.NDX"), 0) << Out();
   ExpectOutsideToolsRead("T.DBF", "T.NDX");
 }
@@ -368,7 +375,8 @@ TEST(Failures, OutputThatWasNotWrittenIsNotSuccess) {
   ASSERT_NO_FATAL_FAILURE(MakeSet());
   WriteBytes("in.csv", "A-1,one,list\n");
   ASSERT_EQ(Db("load T.DBF in.csv T.NDX"), 0) << Err();
-  for (const char* args : {"dump T.DBF", "dump T.DBF --format json", "schema T.DBF"}) {
+  for (const char* args : {"dump T.DBF", "dump T.DBF --format json", "schema T.DBF", "info T.DBF",
+                           "check T.DBF T.NDX"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Sh(kDbtool + " " + args + " >/dev/full 2>err.txt"), 1);
     EXPECT_TRUE(Has(Err(), "standard output: not all was written: No space left on device"))
@@ -503,18 +511,43 @@ TEST(LibreOffice, RoundTripThroughCalcKeepsTheTextsAndTheChange) {
       << Err();
   const std::string back = ReadBytes("back/edited.csv");
   EXPECT_TRUE(Has(back, "café 50°") && Has(back, "Größe")) << back;
-  // Loaded back into a table like the first, with its index, as CAMREG will read it.
-  ASSERT_EQ(Db("create NEW.DBF --like T.DBF"), 0) << Err();
-  ASSERT_EQ(Db("create-index NEW.NDX --key PARTNO --table NEW.DBF"), 0) << Err();
-  ASSERT_EQ(Db("load NEW.DBF back/edited.csv NEW.NDX"), 0) << Err();
-  EXPECT_TRUE(Has(ReadBytes("NEW.DBF"),
-                  "Gr\x94\xE1"
-                  "e"))
+  // Loaded back over the table with its index, the old records packed away: CAMREG's file access
+  // finds the changed record under its part number.
+  ASSERT_EQ(Db("load T.DBF back/edited.csv T.NDX --replace"), 0) << Err();
+  EXPECT_TRUE(Has(Out(),
+                  "2 records loaded, each added to 1 index(es); the 2 records that were "
+                  "there are marked deleted"))
+      << Out();
+  ASSERT_EQ(Db("pack T.DBF T.NDX"), 0) << Err();
+  EXPECT_EQ(Db("check T.DBF T.NDX"), 0) << Out();
+  ExpectOutsideToolsRead("T.DBF", "T.NDX");
+  hv::dbase::DbfAccess db;
+  int t = 0, ix = 0;
+  ASSERT_EQ(db.OpenTable("T.DBF", 0, t), 0);
+  ASSERT_EQ(db.OpenIndex("T.NDX", 0, ix), 0);
+  std::uint32_t count = 0, recno = 0;
+  ASSERT_EQ(db.RecordCount(t, count), 0);
+  EXPECT_EQ(count, 2u);
+  std::string key = "35-2", rec, name, list;
+  ASSERT_EQ(db.FindKey(ix, key, 0, recno), 0);
+  ASSERT_EQ(db.ReadRecord(t, recno, rec), 0);
+  ASSERT_EQ(db.GetField(t, 2, rec, name), 0);
+  EXPECT_EQ(name,
+            "Gr\x94\xE1"
+            "e" +
+                std::string(15, ' '))
       << "code page 437 bytes of Größe";
-  EXPECT_TRUE(Has(ReadBytes("NEW.DBF"), "caf\x82 50\xF8"));
-  EXPECT_TRUE(Has(ReadBytes("NEW.DBT"), "\xAB in. lift\rsecond"));
-  EXPECT_EQ(Db("check NEW.DBF NEW.NDX"), 0) << Out();
-  ExpectOutsideToolsRead("NEW.DBF", "NEW.NDX");
+  key = "35-1";
+  ASSERT_EQ(db.FindKey(ix, key, 0, recno), 0);
+  ASSERT_EQ(db.ReadRecord(t, recno, rec), 0);
+  ASSERT_EQ(db.GetField(t, 2, rec, name), 0);
+  EXPECT_EQ(name, "caf\x82 50\xF8" + std::string(12, ' '));
+  ASSERT_EQ(db.GetField(t, 3, rec, list), 0);
+  int memo = 0;
+  ASSERT_EQ(db.OpenMemo("T.DBT", 0, memo), 0);
+  std::string text;
+  ASSERT_EQ(db.ReadMemo(memo, list, text), 0);
+  EXPECT_EQ(text, "\xAB in. lift\rsecond");
 }
 
 }  // namespace
