@@ -248,6 +248,27 @@ TEST(Load, AddsEachRecordToTheNamedIndexesOrStopsBeforeWritingWithTheLine) {
   ExpectOutsideToolsRead("T.DBF", "T.NDX");
 }
 
+// A long load shows its progress (records done, rate) on a terminal's stderr, and nothing on a
+// file's.
+TEST(Load, ShowsProgressOnATerminalOnly) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "script (util-linux) is not installed";
+  ScratchDir dir;
+  ASSERT_EQ(Db("create B.DBF PARTNO:C:9 NOTE:C:20"), 0) << Err();
+  ASSERT_EQ(Db("create-index B.NDX --key PARTNO --table B.DBF"), 0) << Err();
+  std::string rows;
+  for (int i = 0; i < 100000; ++i) rows += "X-" + std::to_string(i) + ",note\n";
+  WriteBytes("big.csv", rows);
+  // script runs the command on a pseudo-terminal and keeps what the terminal showed.
+  ASSERT_EQ(Sh("script -qec '" + kDbtool + " load B.DBF big.csv B.NDX' progress.txt"), 0) << Err();
+  const std::string progress = ReadBytes("progress.txt");
+  EXPECT_TRUE(Has(progress, "\rB.DBF: load: ") && Has(progress, " of 100000 records, ") &&
+              Has(progress, " a second"))
+      << progress;
+  ASSERT_EQ(Db("load B.DBF big.csv B.NDX"), 0);
+  EXPECT_EQ(Err(), "");
+}
+
 TEST(Load, AWriteThatFailsHalfWayTakesBackEverythingAndSaysWhereItStopped) {
   ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(MakeSet());
