@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "calc.h"
+#include "console/help.h"
+#include "console/maker_names.h"
 #include "console/number_format.h"
 #include "console/text.h"
 #include "fields/edit_fields.h"
@@ -33,10 +35,22 @@ bool AllBlank(std::string_view text) {
 }  // namespace
 
 Comprat::Comprat(hv::Runtime& rt, std::vector<std::string> data_dirs)
-    : console_(rt.console), launcher_(rt.launcher), block_(rt.block), db_(std::move(data_dirs)) {}
+    : console_(rt.console), launcher_(rt.launcher), block_(rt.block), db_(std::move(data_dirs)) {
+  static const hv::HelpBook book(kHelpText);
+  console_.SetHelpBook(&book);
+}
+
+std::string Comprat::MakerName(int k) const {
+  const auto names = block_.makerNames;
+  const bool handed_on = std::any_of(names.begin() + 1, names.end(),
+                                     [](const std::string& name) { return !name.empty(); });
+  if (handed_on) return names[static_cast<std::size_t>(k)];
+  return std::string(hv::kMakerNames[static_cast<std::size_t>(k)]);
+}
 
 void Comprat::Run() {
   for (;;) {
+    console_.SetHelpTopic("menu");
     console_.ClearScreen();
     console_.SetColors(hv::colors::kNormal);
     console_.MoveCursor(1, 19);
@@ -75,6 +89,7 @@ void Comprat::Run() {
 // Formula screen
 
 void Comprat::FormulaScreen() {
+  console_.SetHelpTopic("formula");
   do {
     console_.ClearScreen();
     console_.PrintText("                        ENGINE COMPRESSION RATIO FORMULA", kLineEnd);
@@ -138,6 +153,7 @@ void Comprat::PressAnyKey() {
 // Manufacturer screen and the bore and stroke chart
 
 void Comprat::ManufacturerScreen() {
+  console_.SetHelpTopic("makers");
   do {
     console_.ClearScreen();
     console_.MoveCursor(1, 31);
@@ -151,7 +167,7 @@ void Comprat::ManufacturerScreen() {
       console_.TabTo(25);
       console_.PrintNumber(k);
       console_.TabTo(30);
-      console_.PrintText(block_.makerNames[static_cast<std::size_t>(k)]);
+      console_.PrintText(MakerName(k));
       if (k == 4) console_.PrintText(" (including DODGE)");
       if (k == 5) console_.PrintText(" (including MERCURY)");
       console_.PrintText("", kLineEnd);
@@ -163,6 +179,7 @@ void Comprat::ManufacturerScreen() {
 }
 
 void Comprat::CylinderQuestion() {
+  console_.SetHelpTopic("cylinders");
   while (true) {
     console_.MoveCursor(23, 10);
     // The blanks clear what a refused answer left in the field.
@@ -197,7 +214,8 @@ void Comprat::CloseChartFiles() {
 void Comprat::Chart(bool with_pistons) {
   ManufacturerScreen();
   CylinderQuestion();
-  const std::string& name = block_.makerNames[static_cast<std::size_t>(manufacturer_)];
+  console_.SetHelpTopic(with_pistons ? "chart_pistons" : "chart");
+  const std::string name = MakerName(manufacturer_);
   const std::string search_key = SearchKey(manufacturer_, block_.cylinders);
 
   console_.ClearScreen();
@@ -283,7 +301,8 @@ void Comprat::Chart(bool with_pistons) {
 // Piston table
 
 void Comprat::PistonTable(const ChartLine& line, const std::string& search_key) {
-  const std::string& name = block_.makerNames[static_cast<std::size_t>(manufacturer_)];
+  console_.SetHelpTopic("pistons");
+  const std::string name = MakerName(manufacturer_);
   const std::string piston_key = PistonKey(search_key, line.engine_size);
   do {
     console_.ClearScreen();

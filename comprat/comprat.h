@@ -8,12 +8,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbase/dbf_access.h"
 #include "suite/program_main.h"
 
 namespace comprat {
+
+// The help pages of the program's screens (help.txt, built in).
+extern const std::string_view kHelpText;
 
 class Comprat {
  public:
@@ -48,6 +52,9 @@ class Comprat {
   // Reads field `number` of `record` of table `table`: "" when the table has no such field.
   std::string Field(int table, int number, const std::string& record);
   // A file that would not open: a plain line at (row, column), the key wait.
+  // Maker k (1 to 7) as the suite block names it, or from the suite's own list when the block
+  // names none (COMPRAT started on its own).
+  std::string MakerName(int k) const;
   void FileError(int row, int column, const char* file, hv::dbase::Status status);
 
   hv::Console& console_;

@@ -10,7 +10,9 @@
 
 #include "calc.h"
 #include "comprat.h"
+#include "console/help.h"
 #include "console/number_format.h"
+#include "console/tests/help_check.h"
 #include "fixtures.h"
 #include "testing/program_harness.h"
 
@@ -173,12 +175,10 @@ TEST_F(CompratScreens, ManufacturerScreenWithAndWithoutNames) {
   EXPECT_EQ(h.Text(13, 25), " 7   PONTIAC");
   EXPECT_EQ(h.Text(21, 10), "ENTER OPTION:");
 
+  // Started on its own (no names in the block): the same names, from the suite's own list.
   ProgramHarness bare("1\r");
   EXPECT_FALSE(RunComprat(bare, dir).has_value());
-  EXPECT_EQ(bare.Text(7, 25), " 1");
-  EXPECT_EQ(bare.Text(10, 25), " 4    (including DODGE)");
-  EXPECT_EQ(bare.Text(11, 25), " 5    (including MERCURY)");
-  EXPECT_EQ(bare.Text(13, 25), " 7");
+  for (int row = 7; row <= 13; ++row) EXPECT_EQ(bare.Text(row), h.Text(row)) << row;
 }
 
 TEST_F(CompratScreens, ManufacturerOutOfRangeRedrawsAndCylindersAreAskedAgain) {
@@ -215,10 +215,10 @@ TEST_F(CompratScreens, ChartListsTheEnginesOfTheKeyInIndexOrder) {
   EXPECT_EQ(h.Text(4, 41), "");
   EXPECT_EQ(h.Text(25, 10), "ENTER OPTION: < 0 = Back to Menu> :");
 
-  // Without a name the heading has 30 blanks and the cylinders.
+  // Started on its own, the heading names the maker from the suite's own list.
   ProgramHarness bare("1\r3\r8\r");
   EXPECT_FALSE(RunComprat(bare, dir).has_value());
-  EXPECT_EQ(bare.Text(2), std::string(30, ' ') + " 8-CYLINDER ENGINES");
+  EXPECT_EQ(bare.Text(2), h.Text(2));
 }
 
 TEST_F(CompratScreens, EngineKindWithoutLinesShowsNoData) {
@@ -486,6 +486,17 @@ TEST_F(CompratScreens, ADisplacementTooWideShowsTheOverflowMark) {
   EXPECT_FALSE(RunComprat(h, dir).has_value());
   // 8 x 6 x 6 x 0.7854 x 5 = 1130.98: the field prints "%" and the number in full.
   EXPECT_EQ(h.Text(8, 58, 8), "%1130.98");
+}
+
+TEST_F(CompratScreens, EveryScreenHasItsHelpPageAndF1ComesBackToTheQuestion) {
+  const hv::HelpBook book(kHelpText);
+  EXPECT_EQ(book.problems(), std::vector<std::string>{});
+  EXPECT_EQ(book.MissingTopics({"general", "menu", "formula", "makers", "cylinders", "chart",
+                                "chart_pistons", "pistons"}),
+            std::vector<std::string>{});
+  const auto run = [&](ProgramHarness& h) { RunComprat(h, dir); };
+  hv::testing::ExpectHelpRoundTrip(run, "2", "\r", "COMPRESSION RATIO UTILITY");
+  hv::testing::ExpectHelpRoundTrip(run, "1\r", "3\r", "MANUFACTURER SCREEN");
 }
 
 }  // namespace

@@ -641,8 +641,10 @@ TEST(E2eSecurity, ABlockThatDoesNotDecodeStartsWithEmptyValues) {
     AWAIT_AT(s, 1, 31, "MANUFACTURER SCREEN");
     AWAIT_AT(s, 21, 10, "ENTER OPTION:");
     ASSERT_TRUE(s.WaitForQuiet(Millis{150}));
-    EXPECT_EQ(TrimRight(s.Row(7)), std::string(24, ' ') + " 1") << s.Dump();
-    EXPECT_EQ(TrimRight(s.Row(10)), std::string(24, ' ') + " 4    (including DODGE)") << s.Dump();
+    // No maker names came with the block: COMPRAT shows the suite's own list.
+    EXPECT_EQ(TrimRight(s.Row(7)), std::string(24, ' ') + " 1   AMC") << s.Dump();
+    EXPECT_EQ(TrimRight(s.Row(10)), std::string(24, ' ') + " 4   CHRYSLER (including DODGE)")
+        << s.Dump();
   }
   {
     // The suite flag is clear as well: choice 4 ends the program.
