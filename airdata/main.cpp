@@ -22,6 +22,7 @@ Keys: type a figure and press Enter. An empty answer to a reference question tak
 shown (29.92 in. Hg, 60.0 F). A figure that cannot be used (a negative humidity, a pressure of 0 for
 a barometer, a temperature at or below -460 F) is wiped and asked again. After each result
 "AGAIN (Y-N) = Y" takes one key: Enter or Y repeats the calculation, N returns to the menu.
+F1 at any question shows help for the screen you are on; any key goes back to the question.
 
 Files: none. Environment: HALDRAVEK_SUITE carries the values handed from program to program; AIRDATA
 passes them on unchanged to "Select".

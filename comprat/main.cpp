@@ -17,7 +17,8 @@ const hv::ProgramInfo kInfo{
 
 Keys: type a figure over the one shown and press Enter; Enter alone keeps the figure shown.
 ESC in a number field goes to the master menu. At "Enter B to Begin this screen again; M,
-return to Menu: M" type B to do the screen again; Enter returns to the menu.
+return to Menu: M" type B to do the screen again; Enter returns to the menu. F1 at any
+question shows help for the screen you are on; any key goes back to the question.
 
 Files (read only): BORSTR.DBF with BS.NDX (standard bores and strokes) and PISTONS.DBF with
 PS.NDX (pistons), taken from the current directory when they are there, otherwise from the

@@ -23,7 +23,8 @@ utility (pistpos); option 15 shows screen 2, whose options 16 and 17 start the
 atmospheric (airdata) and dynamometer (testcell) utilities and 18 runs the valve
 spring designer (sprgdes) and comes back to screen 1.
 
-Keys: type an answer into the highlighted field and press Enter; Backspace erases.
+Keys: type an answer into the highlighted field and press Enter; Backspace erases. F1 in a
+field shows help for the screen you are on; any key goes back to the field as it was.
 A value out of range, or one that would make a calculation impossible, is simply
 asked again. Every calculator ends with "AGAIN (Y,N) ?": Y repeats it, N or Enter
 returns to screen 1. ESC in any field ends ENGCALC and starts the master menu.

@@ -16,7 +16,8 @@ top dead centre in inches and in percent of the stroke, and its speed in feet pe
 
 Keys: type a figure and press Enter. On the bottom row, "ENTER NEW DEGREES?" answered Y asks only the
 four events again for the same engine; then "DO ANOTHER CAMSHAFT?" answered Y starts over, anything
-else (Enter alone too) goes back to ENGCALC.
+else (Enter alone too) goes back to ENGCALC. F1 at any question shows help for the screen you
+are on; any key goes back to the question.
 
 Files: none. Environment: HALDRAVEK_SUITE carries the values handed from program to program; PISTPOS
 passes them on unchanged to ENGCALC.

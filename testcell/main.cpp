@@ -21,7 +21,8 @@ Every question shows the value it holds: Enter alone keeps it, a typed number re
 value. Figures typed once are offered again in later calculations of the same run; the option-1
 arm length (1) and the engine type (4) return to their defaults whenever the menu is shown, the
 standards (29.92 in. Hg, 60 deg. F, arm 1 ft) at every start of options 2 to 4. Yes/no questions
-take Y, y, N or n; Enter alone is Y.
+take Y, y, N or n; Enter alone is Y. F1 at any question shows help for the screen you are
+on; any key goes back to the question.
 
 Dry-air pressure of the observed air (barometer PB, dry bulb TD, wet bulb TW):
   X  = TW - 79

@@ -185,6 +185,25 @@ TEST(E2eEngCalc, AirFlowCalculatorAsTypedThenBackToScreen1) {
   EXPECT_FALSE(s.exit_status()) << s.Dump();
 }
 
+TEST(E2eEngCalc, F1InAFieldShowsHelpAndAnyKeyBringsTheScreenBack) {
+  REQUIRE_PROGRAM(engcalc, "engcalc", kBuiltEngcalc);
+  PtySession s(engcalc);
+  ASSERT_TRUE(s.started()) << s.error();
+  ASSERT_TRUE(OnEngScreen1(s));
+  s.Type("8\r");
+  AWAIT_AT(s, 5, 1, "ENTER MAXIMUM CONTINUOUS RPM ?");
+  s.Type("70");
+  AWAIT_AT(s, 5, 32, "70");
+  s.Key("F1");
+  AWAIT_AT(s, 1, 33, "PISTON VELOCITY");
+  AWAIT_AT(s, 25, 2, " PRESS ANY KEY TO RETURN ");
+  s.Type("x");
+  AWAIT_AT(s, 5, 1, "ENTER MAXIMUM CONTINUOUS RPM ? 70");
+  EXPECT_AT(s, 1, 30, "HALDRAVEK PROGRAM TO");
+  s.Type("00\r3.48\r");
+  AWAIT_AT(s, 10, 1, "MAXIMUM PISTON VELOCITY IS 3877.0 FEET PER MINUTE");
+}
+
 TEST(E2eEngCalc, EscapeInAFieldStartsTheMasterMenu) {
   REQUIRE_PROGRAM(engcalc, "engcalc", kBuiltEngcalc);
   REQUIRE_PROGRAM(menu, "haldravek", kBuiltHaldravek);
