@@ -3,7 +3,9 @@
 // directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ using fixtures::Pad;
 using fixtures::PistonRow;
 using fixtures::TempDir;
 using hv::testing::ProgramHarness;
+namespace fs = std::filesystem;
 
 std::optional<hv::ProgramTransfer> RunComprat(ProgramHarness& h, const TempDir& dir) {
   return h.Run([&](hv::Runtime& rt) { Comprat(rt, {dir.path().string()}).Run(); });
@@ -219,6 +222,52 @@ TEST_F(CompratScreens, ChartListsTheEnginesOfTheKeyInIndexOrder) {
   ProgramHarness bare("1\r3\r8\r");
   EXPECT_FALSE(RunComprat(bare, dir).has_value());
   EXPECT_EQ(bare.Text(2), h.Text(2));
+}
+
+// Another dBASE tool appended a 305 CID engine to BORSTR.DBF and left BS.NDX as it was: the chart
+// comes from the table in key order (305 between 400 and 327 in the records, first in key order)
+// and the bottom row names the command that mends the index.
+TEST_F(CompratScreens, StaleIndexChartComesFromTheTableInKeyOrder) {
+  std::vector<EngineRow> rows = kSmallChart;
+  fixtures::WriteBorstr(dir.path(), rows);
+  const fs::path index = dir.path() / "BS.NDX";
+  const fs::path old_index = dir.path() / "BS.OLD";
+  fs::copy_file(index, old_index);
+  rows.push_back({3, 8, "305 CID", "3.736", "3.480", "58, 64"});
+  fixtures::WriteBorstr(dir.path(), rows);
+  fs::copy_file(old_index, index, fs::copy_options::overwrite_existing);
+
+  ProgramHarness h("1\r3\r8\r ");
+  SetNames(h.block);
+  std::vector<std::string> bottom_rows;
+  h.terminal.on_read = [&](const hv::Screen& s) { bottom_rows.push_back(s.Text(25, 1, 80)); };
+  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_EQ(h.Text(5), ChartText(1, "305 CID", "3.736", "3.480")) << h.Dump();
+  EXPECT_EQ(h.Text(6), ChartText(2, "327 CID", "4.000", "3.250"));
+  EXPECT_EQ(h.Text(8), ChartText(4, "400 CID", "4.125", "3.750"));
+  EXPECT_EQ(h.Text(9), "");
+  const std::string note =
+      "BS.NDX is out of date; mend it: dbtool reindex BORSTR.DBF BS.NDX. Press a key.";
+  EXPECT_EQ(
+      std::count(bottom_rows.begin(), bottom_rows.end(), note + std::string(80 - note.size(), ' ')),
+      1);
+  EXPECT_EQ(h.Text(25, 10), "ENTER OPTION: < 0 = Back to Menu> :") << "the note made way";
+
+  // Without BS.NDX beside the table, the same chart and a note that says so.
+  fs::remove(index);
+  ProgramHarness missing("1\r3\r8\r ");
+  std::vector<std::string> missing_rows;
+  missing.terminal.on_read = [&](const hv::Screen& s) {
+    missing_rows.push_back(s.Text(25, 1, 80));
+  };
+  EXPECT_FALSE(RunComprat(missing, dir).has_value());
+  EXPECT_EQ(missing.Text(5), h.Text(5));
+  EXPECT_EQ(missing.Text(8), h.Text(8));
+  const std::string missing_note =
+      "BS.NDX is not beside BORSTR.DBF: rows read from the table. Press a key.";
+  EXPECT_EQ(std::count(missing_rows.begin(), missing_rows.end(),
+                       missing_note + std::string(80 - missing_note.size(), ' ')),
+            1);
 }
 
 TEST_F(CompratScreens, EngineKindWithoutLinesShowsNoData) {
