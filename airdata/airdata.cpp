@@ -5,6 +5,7 @@
 
 #include "calc.h"
 #include "console/help.h"
+#include "console/keys.h"
 #include "console/number_format.h"
 
 namespace airdata {
@@ -118,6 +119,7 @@ bool AirData::AskAgainKey() {
   while (true) {
     con_.PrintAt(23, 10, "AGAIN (Y-N) = Y", hv::kLineEnd);
     const std::string key = con_.WaitKey();
+    if (key == hv::keys::Extended(hv::keys::kF1)) con_.ShowHelp();
     if (key == "\r" || key == "Y" || key == "y") return true;
     if (key == "N" || key == "n") return false;
   }

@@ -333,6 +333,8 @@ TEST(Help, EveryScreenHasItsPageAndF1ComesBackToTheQuestion) {
   const auto run = [](ProgramHarness& h) { RunAirData(h); };
   hv::testing::ExpectHelpRoundTrip(run, "", "2\r", "ATMOSPHERIC UTILITIES");
   hv::testing::ExpectHelpRoundTrip(run, "2\r5", "000\r", "ICAO STANDARD ATMOSPHERE");
+  // The one-key question after a result takes F1 too.
+  hv::testing::ExpectHelpRoundTrip(run, "2\r5000\r", "n", "ICAO STANDARD ATMOSPHERE");
 }
 
 }  // namespace
