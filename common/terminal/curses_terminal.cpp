@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -18,33 +17,12 @@
 
 #include "console/keys.h"
 #include "console/printer.h"
+#include "terminal/signals.h"
 
 namespace hv {
 namespace {
 
-std::atomic<int> g_signal{0};
 CursesTerminal* g_active = nullptr;
-
-extern "C" void OnSignal(int sig) { g_signal.store(sig); }
-
-struct sigaction g_old_int, g_old_term, g_old_hup, g_old_quit;
-
-void InstallSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, &g_old_int);
-  sigaction(SIGTERM, &sa, &g_old_term);
-  sigaction(SIGHUP, &sa, &g_old_hup);
-  sigaction(SIGQUIT, &sa, &g_old_quit);  // Ctrl-\ would otherwise leave the terminal unusable
-}
-
-void RestoreSignals() {
-  sigaction(SIGINT, &g_old_int, nullptr);
-  sigaction(SIGTERM, &g_old_term, nullptr);
-  sigaction(SIGHUP, &g_old_hup, nullptr);
-  sigaction(SIGQUIT, &g_old_quit, nullptr);
-}
 
 // PC colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 grey) to
 // curses'.
@@ -175,6 +153,13 @@ void DefineOtherKeyForms() {
   }
 }
 
+sigset_t WinchOnly() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  return set;
+}
+
 }  // namespace
 
 CursesTerminal::CursesTerminal(std::FILE* in, std::FILE* out) {
@@ -185,12 +170,26 @@ CursesTerminal::CursesTerminal(std::FILE* in, std::FILE* out) {
         "the TERM setting is empty; set it to your terminal's type (for example xterm-256color)";
     return;
   }
-  SCREEN* s = newterm(nullptr, out, in);
-  if (s == nullptr) {
+  // Our handlers first: curses then installs none of its own for the stop and termination signals.
+  if (!signals::Installed()) {
+    signals::Install();
+    owns_signals_ = true;
+  }
+  fd_ = fileno(in);
+  if (::tcgetattr(fd_, &shell_modes_) == 0) {
+    have_modes_ = true;
+    signals::RememberModes(fd_, shell_modes_);
+  }
+  {
+    // The one handler curses keeps (SIGWINCH) walks its list of screens: not while it changes.
+    signals::Blocker block(WinchOnly());
+    screen_ = newterm(nullptr, out, in);
+  }
+  if (screen_ == nullptr) {
     error_ = std::string("cannot use the terminal type '") + term + "'";
+    ForgetSignals();
     return;
   }
-  screen_ = s;
   open_ = true;
   const char* cup = tigetstr("cup");
   if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
@@ -217,10 +216,10 @@ CursesTerminal::CursesTerminal(std::FILE* in, std::FILE* out) {
     wide_colors_ = COLORS >= 16 && COLOR_PAIRS >= 257;
     InitPairs(wide_colors_);
   }
-  InstallSignals();
   g_active = this;
   // A fault that ends the program without unwinding still leaves a usable terminal.
   std::set_terminate([] {
+    signals::RestoreModesNow();
     if (g_active != nullptr) endwin();
     std::abort();
   });
@@ -231,13 +230,29 @@ CursesTerminal::~CursesTerminal() { Close(); }
 
 void CursesTerminal::Close() {
   if (!open_) return;
-  curs_set(1);
-  endwin();
-  delscreen(static_cast<SCREEN*>(screen_));
+  // The modes go back before anything is written: a write held up by output stopped with Ctrl-S
+  // must not leave the terminal without echo if the program is killed meanwhile.
+  signals::RestoreModesNow();
+  signals::ForgetModes();
+  if (!suspended_) {
+    curs_set(1);
+    endwin();
+  }
+  {
+    signals::Blocker block(WinchOnly());
+    delscreen(static_cast<SCREEN*>(screen_));
+  }
   screen_ = nullptr;
   open_ = false;
-  if (ok_) RestoreSignals();
+  suspended_ = false;
   if (g_active == this) g_active = nullptr;
+  ForgetSignals();
+}
+
+void CursesTerminal::ForgetSignals() {
+  signals::ForgetModes();
+  if (owns_signals_) signals::Uninstall();
+  owns_signals_ = false;
 }
 
 bool CursesTerminal::LargeEnough() const { return LINES >= kRows && COLS >= kCols; }
@@ -336,7 +351,9 @@ std::string CursesTerminal::ReadKey(bool wait) {
   if (!open_) throw TerminalSignal{SIGHUP};
   int quick_errors = 0;
   while (true) {
-    if (int sig = g_signal.exchange(0); sig != 0) throw TerminalSignal{sig};
+    if (int sig = signals::PendingTermination(); sig != 0) throw TerminalSignal{sig};
+    if (signals::TakeStop()) StopHere();
+    if (signals::TakeContinued()) TakeBack();  // continued after a stop we did not see (SIGSTOP)
     timeout(wait ? 100 : 0);
     wint_t ch = 0;
     auto before = std::chrono::steady_clock::now();
@@ -369,17 +386,36 @@ void CursesTerminal::Beep() {
 }
 
 void CursesTerminal::Suspend() {
-  if (!open_) return;
+  if (!open_ || suspended_) return;
   def_prog_mode();
+  signals::RestoreModesNow();
+  signals::ForgetModes();  // a child program has the terminal now
   endwin();
+  suspended_ = true;
 }
 
 void CursesTerminal::Resume() {
   if (!open_) return;
+  // Ended while the terminal was away (stopped, or a child had it): it is not taken back.
+  if (int sig = signals::PendingTermination(); sig != 0) throw TerminalSignal{sig};
+  TakeBack();
+}
+
+void CursesTerminal::TakeBack() {
+  if (have_modes_) signals::RememberModes(fd_, shell_modes_);
   reset_prog_mode();
+  suspended_ = false;
   shown_valid_ = false;
   clearok(curscr, TRUE);
   Paint(true);
+}
+
+void CursesTerminal::StopHere() {
+  Suspend();
+  signals::TakeContinued();
+  signals::StopSelf();
+  signals::TakeContinued();
+  Resume();
 }
 
 }  // namespace hv

@@ -2,9 +2,13 @@
 // it in the PC's key forms. It owns the terminal state: it starts with newterm (so a missing or
 // unusable terminal is an error to report, not an exit), restores the terminal when closed, and
 // turns SIGINT, SIGTERM, SIGHUP and SIGQUIT into a TerminalSignal thrown from the next key read, so
-// that the program unwinds, closes its files and restores the terminal. A terminal smaller than
-// 80x25 shows a notice until it is large enough.
+// that the program unwinds, closes its files and restores the terminal (terminal/signals.h). Ctrl-Z
+// restores the terminal, stops the program and takes the terminal back, repainted, on continue; a
+// termination signal that came meanwhile ends it instead. A terminal smaller than 80x25 shows a
+// notice until it is large enough.
 #pragma once
+
+#include <termios.h>
 
 #include <array>
 #include <cstdio>
@@ -42,10 +46,19 @@ class CursesTerminal final : public Terminal {
   bool LargeEnough() const;
   void ShowTooSmall();
   void Paint(bool force);
+  // Ctrl-Z: the terminal restored, the process stopped, the terminal taken back on continue.
+  void StopHere();
+  void TakeBack();
+  void ForgetSignals();
   std::string Translate(int result, unsigned int ch);
 
   bool ok_ = false;
   bool open_ = false;
+  bool suspended_ = false;  // the terminal is the shell's or a child's (endwin)
+  bool owns_signals_ = false;
+  int fd_ = -1;
+  termios shell_modes_{};  // as found at the start, put back on every way out
+  bool have_modes_ = false;
   bool color_ = false;
   bool wide_colors_ = false;
   bool utf8_ = true;
