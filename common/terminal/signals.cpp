@@ -19,7 +19,21 @@ struct sigaction g_old[sizeof kRecorded / sizeof kRecorded[0]];
 // Read by the handler: written only with the handled signals blocked.
 volatile sig_atomic_t g_modes_fd = -1;
 termios g_modes{};
-termios g_modes_no_ixon{};  // the same without XON/XOFF: setting it lets stopped output go on
+// The program's terminal, kept once known: output stopped on it is let go at a termination even
+// while the modes are not ours to set.
+volatile sig_atomic_t g_tty_fd = -1;
+
+// Output stopped with Ctrl-S would hold the program's last writes for ever; the terminal lets it
+// go on when XON/XOFF is switched off, and keeps going when it is switched back on. The modes are
+// otherwise left as they are.
+void LetOutputGo(int fd) {
+  termios now{};
+  if (::tcgetattr(fd, &now) != 0 || (now.c_iflag & IXON) == 0) return;
+  termios off = now;
+  off.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  ::tcsetattr(fd, TCSANOW, &off);
+  ::tcsetattr(fd, TCSANOW, &now);
+}
 
 extern "C" void OnSignal(int sig) {
   int saved_errno = errno;
@@ -34,12 +48,8 @@ extern "C" void OnSignal(int sig) {
       int none = 0;
       g_termination.compare_exchange_strong(none, sig);
       int fd = g_modes_fd;
-      if (fd >= 0) {
-        // Output stopped with Ctrl-S would hold the program's last writes for ever; the terminal
-        // lets it go on when XON/XOFF is switched off, and keeps going when it is switched back.
-        ::tcsetattr(fd, TCSANOW, &g_modes_no_ixon);
-        ::tcsetattr(fd, TCSANOW, &g_modes);
-      }
+      if (fd >= 0) ::tcsetattr(fd, TCSANOW, &g_modes);
+      if (g_tty_fd >= 0) LetOutputGo(g_tty_fd);
       break;
     }
   }
@@ -93,9 +103,8 @@ bool TakeContinued() { return g_continued.exchange(false); }
 void RememberModes(int fd, const termios& modes) {
   Blocker block;
   g_modes = modes;
-  g_modes_no_ixon = modes;
-  g_modes_no_ixon.c_iflag &= ~static_cast<tcflag_t>(IXON);
   g_modes_fd = fd;
+  g_tty_fd = fd;
 }
 
 void ForgetModes() {

@@ -168,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, E2eOutputStopped,
                          ::testing::Values(HeldCase{"Hup", nullptr, SIGHUP},
                                            HeldCase{"Term", nullptr, SIGTERM},
                                            HeldCase{"CtrlBackslash", "\x1c", 0},
-                                           HeldCase{"CtrlC", "\x03", 0}),
+                                           HeldCase{"CtrlC", "\x03", 0},
+                                           // the stop waits for the output; the end does not
+                                           HeldCase{"CtrlZThenTerm", "\x1a", SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ job control in a shell
