@@ -168,10 +168,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, E2eOutputStopped,
                          ::testing::Values(HeldCase{"Hup", nullptr, SIGHUP},
                                            HeldCase{"Term", nullptr, SIGTERM},
                                            HeldCase{"CtrlBackslash", "\x1c", 0},
-                                           HeldCase{"CtrlC", "\x03", 0},
-                                           // the stop waits for the output; the end does not
-                                           HeldCase{"CtrlZThenTerm", "\x1a", SIGTERM}),
+                                           HeldCase{"CtrlC", "\x03", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Output stopped while the program restores the terminal for a stop: the stop waits for the output,
+// a termination does not.
+TEST(E2eOutputStopped, ATerminationEndsAStopHeldByStoppedOutput) {
+  PtySession s(kField);
+  ASSERT_TRUE(s.started()) << s.error();
+  auto before = s.InitialSettings();
+  ASSERT_TRUE(s.WaitForText(1, 1, "FIELD TEST")) << s.Dump();
+  ASSERT_TRUE(s.WaitForQuiet(Millis{50}));
+  s.Type("\x13");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  s.Signal(SIGTSTP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  s.Signal(SIGTERM);
+  auto status = s.WaitForExit(Millis{3000});
+  ASSERT_TRUE(status) << "still running\n" << s.Dump();
+  EXPECT_EQ(*status, (ExitStatus{false, SIGTERM})) << Describe(*status);
+  ExpectSettings(s, *before, "after " + Describe(*status));
+}
 
 // ------------------------------------------------------------------ job control in a shell
 
