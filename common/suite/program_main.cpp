@@ -55,6 +55,7 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
       failure = "unexpected exception";
     }
     console.CloseDevice();
+    if (transfer && !transfer->next_program.empty()) terminal.HandTypeaheadOn();
     terminal.Close();
   }
   // From here to the hand-over the signals wait: a termination ends the chain, a stop stops this

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "console/keys.h"
 #include "console/printer.h"
@@ -153,6 +154,46 @@ void DefineOtherKeyForms() {
   }
 }
 
+// Keys as text for the environment: every byte as two hex digits, keys separated by '.'.
+std::string EncodeKeys(const std::vector<std::string>& keys) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const auto& k : keys) {
+    if (!out.empty()) out += '.';
+    for (unsigned char c : k) {
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The keys handed on; text that is not such a list gives none. A handful of keys is all a hand-over
+// can leave behind: more is not from a keyboard.
+std::deque<std::string> DecodeKeys(const char* text) {
+  constexpr std::size_t kMaxText = 256;
+  std::deque<std::string> keys;
+  if (text == nullptr || std::strlen(text) > kMaxText) return keys;
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  std::string key;
+  for (const char* p = text;; ++p) {
+    if (*p == '.' || *p == '\0') {
+      if (key.empty() || key.size() > 2 || (key.size() == 2 && key[0] != '\0')) return {};
+      keys.push_back(key);
+      key.clear();
+      if (*p == '\0') break;
+      continue;
+    }
+    int hi = hex(p[0]), lo = p[1] != '\0' ? hex(p[1]) : -1;
+    if (hi < 0 || lo < 0) return {};
+    key.push_back(static_cast<char>(hi * 16 + lo));
+    ++p;
+  }
+  return keys;
+}
+
 sigset_t WinchOnly() {
   sigset_t set;
   sigemptyset(&set);
@@ -174,6 +215,11 @@ CursesTerminal::CursesTerminal(std::FILE* in, std::FILE* out) {
   if (!signals::Installed()) {
     signals::Install();
     owns_signals_ = true;
+  }
+  // Keys the previous program read but did not use are this program's first.
+  if (const char* handed = std::getenv(kTypeaheadEnvVar)) {
+    if (*handed != '\0') typeahead_ = DecodeKeys(handed);
+    ::unsetenv(kTypeaheadEnvVar);
   }
   fd_ = fileno(in);
   if (::tcgetattr(fd_, &shell_modes_) == 0) {
@@ -247,6 +293,37 @@ void CursesTerminal::Close() {
   suspended_ = false;
   if (g_active == this) g_active = nullptr;
   ForgetSignals();
+}
+
+void CursesTerminal::HandTypeaheadOn() {
+  std::vector<std::string> keys(typeahead_.begin(), typeahead_.end());
+  if (open_ && !suspended_) {
+    // Curses is asked for keys while its input is an empty pipe: it can only give what it holds.
+    signals::Blocker block;
+    int saved = ::dup(fd_);
+    int pipe_fds[2];
+    if (saved >= 0 && ::pipe(pipe_fds) == 0) {
+      ::dup2(pipe_fds[0], fd_);
+      timeout(0);
+      for (int n = 0; n < 64; ++n) {
+        wint_t ch = 0;
+        int result = get_wch(&ch);
+        if (result == ERR) break;
+        if (result == KEY_CODE_YES && ch == KEY_RESIZE) continue;
+        std::string key = Translate(result, static_cast<unsigned int>(ch));
+        if (!key.empty()) keys.push_back(key);
+      }
+      ::dup2(saved, fd_);
+      ::close(pipe_fds[0]);
+      ::close(pipe_fds[1]);
+    }
+    if (saved >= 0) ::close(saved);
+  }
+  if (keys.empty()) {
+    ::unsetenv(kTypeaheadEnvVar);
+  } else {
+    ::setenv(kTypeaheadEnvVar, EncodeKeys(keys).c_str(), 1);
+  }
 }
 
 void CursesTerminal::ForgetSignals() {
@@ -354,6 +431,11 @@ std::string CursesTerminal::ReadKey(bool wait) {
     if (int sig = signals::PendingTermination(); sig != 0) throw TerminalSignal{sig};
     if (signals::TakeStop()) StopHere();
     if (signals::TakeContinued()) TakeBack();  // continued after a stop we did not see (SIGSTOP)
+    if (!typeahead_.empty()) {
+      std::string key = typeahead_.front();
+      typeahead_.pop_front();
+      return key;
+    }
     timeout(wait ? 100 : 0);
     wint_t ch = 0;
     auto before = std::chrono::steady_clock::now();

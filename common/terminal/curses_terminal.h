@@ -12,11 +12,15 @@
 
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <string>
 
 #include "console/terminal.h"
 
 namespace hv {
+
+// The environment variable that carries typed-ahead keys to the next program.
+inline constexpr const char* kTypeaheadEnvVar = "HALDRAVEK_TYPEAHEAD";
 
 struct TerminalSignal {
   int signal_number = 0;
@@ -41,6 +45,10 @@ class CursesTerminal final : public Terminal {
   void Resume() override;
   // Restores the terminal; the destructor does it too.
   void Close();
+  // Before a hand-over: the keys curses has already read from the terminal but not handed out
+  // (those typed just after an ESC, read to tell it from a function key) go to the next program
+  // in the environment, which takes them first. Keys still in the terminal stay there for it.
+  void HandTypeaheadOn();
 
  private:
   bool LargeEnough() const;
@@ -64,7 +72,8 @@ class CursesTerminal final : public Terminal {
   bool utf8_ = true;
   bool block_cursor_ = false;  // the terminal has a very visible cursor form
   std::string error_;
-  void* screen_ = nullptr;  // SCREEN*
+  void* screen_ = nullptr;             // SCREEN*
+  std::deque<std::string> typeahead_;  // keys handed on by the previous program
   Screen model_;
   Screen shown_;
   bool have_model_ = false;
