@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "camreg_shared.h"
+#include "console/keys.h"
 
 namespace camreg {
 
@@ -54,6 +55,14 @@ std::string ColumnHeading(bool second) {
   return head;
 }
 
+std::string RowText(const CamRecord& values) {
+  std::string text;
+  for (const ListColumn& column : kListColumns) {
+    Place(text, column.column, Printable(values[column.field]));
+  }
+  return text;
+}
+
 std::string Rule() { return Repeat(static_cast<char>(196), 69); }
 
 std::string Total(std::size_t listed) {
@@ -94,9 +103,7 @@ class CamReg::ListReader {
       } else if (record[0] == '*') {
         continue;
       } else {
-        for (const ListColumn& column : kListColumns) {
-          Place(row.text, column.column, Printable(values[column.field]));
-        }
+        row.text = RowText(values);
       }
       rows.push_back(std::move(row));
       ++got;
@@ -135,10 +142,65 @@ class CamReg::ListReader {
   bool done_ = false;
 };
 
+// What a listing lists: every camshaft by part number, one engine family through FAM.NDX, or the
+// part numbers that begin alike through HG.NDX.
+struct CamReg::ListScope {
+  bool by_family = false;
+  std::vector<std::string> prefixes{""};
+  std::string heading;  // names the choice; empty for every camshaft
+  std::string none;     // what an empty result says
+};
+
+// "" lists every camshaft; "R454" or "350" (a roller follower's family, or a family of either
+// follower) the engine family; anything else is the start of a part number ("35-56", "3556").
+CamReg::ListScope CamReg::ScopeOf(std::string_view typed) {
+  ListScope scope;
+  std::string t = Trim(typed);
+  if (t.empty()) return scope;
+  const bool roller = t[0] == 'R' || t[0] == 'r';
+  const std::string number = Trim(std::string_view(t).substr(roller ? 1 : 0));
+  if (!number.empty() && number.size() <= 3 &&
+      number.find_first_not_of("0123456789") == std::string::npos) {
+    const int family = std::stoi(number);
+    scope.by_family = true;
+    scope.prefixes = {FamilyField(true, family)};
+    if (!roller) scope.prefixes.insert(scope.prefixes.begin(), FamilyField(false, family));
+    const std::string name = (roller ? "R" : "") + std::to_string(family);
+    scope.heading = "Engine family " + name;
+    scope.none = "No camshaft of engine family " + name + ".";
+    return scope;
+  }
+  if (t.size() >= 3 && t[2] != '-') t.insert(2, "-");
+  t = Printable(TrimRight(t.substr(0, std::min<std::size_t>(t.size(), kPartNumberWidth))));
+  scope.prefixes = {t};
+  scope.heading = "Part numbers beginning " + t;
+  scope.none = "No part number begins with " + t + ".";
+  return scope;
+}
+
+CamReg::ListScope CamReg::AskListScope(bool print) {
+  con_.MoveCursor(3, 20);
+  con_.PrintText(print ? "Print the list of camshafts" : "View the list of camshafts");
+  con_.MoveCursor(5, 20);
+  con_.PrintText("Enter alone     every camshaft, by part number");
+  con_.MoveCursor(6, 20);
+  con_.PrintText("R454 or 350     the camshafts of an engine family");
+  con_.MoveCursor(7, 20);
+  con_.PrintText("35-56           the part numbers that begin so");
+  con_.MoveCursor(8, 20);
+  con_.PrintText("Esc             back to the menu");
+  con_.MoveCursor(10, 20);
+  std::string typed;
+  con_.PromptInput("Which camshafts? ", typed);
+  con_.ClearScreen();
+  return ScopeOf(typed);
+}
+
 void CamReg::CamshaftList(bool print) {
+  const ListScope scope = AskListScope(print);
   CamFiles files(db_);
   OpenCamFiles(files);
-  ListReader reader(db_, files.table, files.hg, {""});
+  ListReader reader(db_, files.table, scope.by_family ? files.family : files.hg, scope.prefixes);
   hv::Channel channel = hv::kScreen;
   std::string printer_error;
   if (print && device_ == "lpt1:") {
@@ -146,15 +208,16 @@ void CamReg::CamshaftList(bool print) {
     if (channel.id < 0) printer_error = con_.last_device_error();
   }
   if (channel.id > 0) {
-    PrintCamshaftList(reader, channel);
+    PrintCamshaftList(scope, reader, channel);
   } else {
-    ShowCamshaftPages(reader, printer_error);
+    ShowCamshaftPages(scope, files, reader, printer_error);
   }
   files.Close();
 }
 
-void CamReg::PrintCamshaftList(ListReader& reader, hv::Channel channel) {
+void CamReg::PrintCamshaftList(const ListScope& scope, ListReader& reader, hv::Channel channel) {
   con_.PrintText(channel, kListTitle + "   " + con_.DateText(), kLineEnd);
+  if (!scope.heading.empty()) con_.PrintText(channel, scope.heading, kLineEnd);
   con_.PrintText(channel, "", kLineEnd);
   con_.PrintText(channel, ColumnHeading(false), kLineEnd);
   con_.PrintText(channel, ColumnHeading(true), kLineEnd);
@@ -168,11 +231,13 @@ void CamReg::PrintCamshaftList(ListReader& reader, hv::Channel channel) {
     listed += rows.size();
   }
   con_.PrintText(channel, "", kLineEnd);
-  con_.PrintText(channel, Total(listed), kLineEnd);
+  con_.PrintText(channel, listed == 0 && !scope.none.empty() ? scope.none : Total(listed),
+                 kLineEnd);
   con_.CloseDevice(channel);
 }
 
-void CamReg::ShowCamshaftPages(ListReader& reader, const std::string& printer_error) {
+void CamReg::ShowCamshaftPages(const ListScope& scope, CamFiles& files, ListReader& reader,
+                               const std::string& printer_error) {
   // One row beyond the page is read ahead, so that the last page is known when it is shown.
   std::deque<ListRow> ahead;
   std::size_t listed = 0;
@@ -183,26 +248,72 @@ void CamReg::ShowCamshaftPages(ListReader& reader, const std::string& printer_er
     std::vector<ListRow> rows(ahead.begin(), ahead.begin() + static_cast<std::ptrdiff_t>(shown));
     ahead.erase(ahead.begin(), ahead.begin() + static_cast<std::ptrdiff_t>(shown));
     listed += shown;
-    con_.ClearScreen();
-    con_.MoveCursor(1, 27);
-    con_.PrintText(kListTitle);
-    con_.MoveCursor(1, 69);
-    con_.PrintFormatted("Page ###", {static_cast<double>(page)});
-    con_.MoveCursor(3, 1);
-    con_.PrintText(ColumnHeading(false), kLineEnd);
-    con_.PrintText(ColumnHeading(true), kLineEnd);
-    con_.PrintText(Rule(), kLineEnd);
-    for (const ListRow& row : rows) con_.PrintText(row.text, kLineEnd);
-    if (last) {
-      con_.MoveCursor(23, 1);
-      con_.PrintText(Total(listed), kNoLineEnd);
+    // The page stays while rows of it are opened by their number.
+    while (true) {
+      con_.ClearScreen();
+      con_.MoveCursor(1, 27);
+      con_.PrintText(kListTitle);
+      con_.MoveCursor(1, 69);
+      con_.PrintFormatted("Page ###", {static_cast<double>(page)});
+      if (!scope.heading.empty()) {
+        con_.MoveCursor(2, std::max(1, (hv::kCols - static_cast<int>(scope.heading.size())) / 2));
+        con_.PrintText(scope.heading);
+      }
+      con_.MoveCursor(3, 1);
+      con_.PrintText(ColumnHeading(false), kLineEnd);
+      con_.PrintText(ColumnHeading(true), kLineEnd);
+      con_.PrintText(Rule(), kLineEnd);
+      for (const ListRow& row : rows) con_.PrintText(row.text, kLineEnd);
+      if (last) {
+        con_.MoveCursor(23, 1);
+        con_.PrintText(listed == 0 && !scope.none.empty() ? scope.none : Total(listed), kNoLineEnd);
+      }
+      if (!printer_error.empty()) {
+        con_.MoveCursor(24, 1);
+        con_.PrintText("Printer not available (" + printer_error + "): the list is shown here.");
+      }
+      const std::string key = PressAnyKey();
+      if (key == hv::keys::Char(hv::keys::kEscape)) return;
+      if (key.size() != 1 || key[0] < '1' || key[0] > '9' || rows.empty()) break;
+      OpenListedRow(files, rows, key[0]);
     }
-    if (!printer_error.empty()) {
-      con_.MoveCursor(24, 1);
-      con_.PrintText("Printer not available (" + printer_error + "): the list is shown here.");
-    }
-    PressAnyKey();
     if (last) break;
+  }
+}
+
+// A row's number typed at the page's key wait (its first digit already typed): that camshaft's
+// record screen, then the page again.
+void CamReg::OpenListedRow(CamFiles& files, std::vector<ListRow>& rows, char first_digit) {
+  con_.MoveCursor(25, 1);
+  con_.PrintText("Row No.: ");
+  std::string digits(1, first_digit);
+  con_.PrintText(digits);
+  while (true) {
+    const std::string key = con_.WaitKey();
+    if (key == hv::keys::Char(hv::keys::kEscape)) return;
+    if (key == hv::keys::Char(hv::keys::kEnter)) break;
+    if (key == hv::keys::Char(hv::keys::kBackspace) && !digits.empty()) {
+      digits.pop_back();
+      con_.MoveCursor(25, 10 + static_cast<int>(digits.size()));
+      con_.PrintText(" ");
+      con_.MoveCursor(25, 10 + static_cast<int>(digits.size()));
+    } else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && digits.size() < 2) {
+      digits += key;
+      con_.PrintText(key);
+    }
+  }
+  const std::size_t n = digits.empty() ? 0 : static_cast<std::size_t>(std::stoi(digits));
+  if (n < 1 || n > rows.size() || !rows[n - 1].readable) {
+    con_.Beep();
+    return;
+  }
+  ListRow& row = rows[n - 1];
+  ChangeListedCamshaft(files, row.record);
+  // The row as the record now reads.
+  std::string record;
+  CamRecord values;
+  if (ReadCamRecord(db_, files.table, row.record, record, values) == status::kOk) {
+    row.text = RowText(values);
   }
 }
 

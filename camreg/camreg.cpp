@@ -26,18 +26,27 @@ constexpr const char* const kMainMenuEntries[] = {
 CamReg::CamReg(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
 
 void CamReg::Run() {
+  // Escape at any question leaves it for the menu it came from (see Escaped).
+  struct EscapeHandler {
+    explicit EscapeHandler(hv::Console& con) : con(con) {
+      con.SetEscapeHandler([] { throw Escaped{}; });
+    }
+    ~EscapeHandler() { con.SetEscapeHandler(nullptr); }
+    hv::Console& con;
+  } escape(con_);
   StartUp();
   MainMenu();
 }
 
 // ------------------------------------------------------------------------- shared routines
 
-void CamReg::PressAnyKey() {
+std::string CamReg::PressAnyKey() {
   con_.MoveCursor(25, 25);
   con_.PrintText("Press any key to continue.", kNoLineEnd);
-  con_.WaitKey();
+  std::string key = con_.WaitKey();
   con_.MoveCursor(25, 25);
   con_.PrintBlanks(28);
+  return key;
 }
 
 std::string CamReg::AnswerAt(int column) {
@@ -89,13 +98,20 @@ void CamReg::StartUp() {
   con_.PrintText("(If not, all output will go to the screen)", kNoLineEnd);
   con_.MoveCursor(19, 60);
   std::string answer;
-  con_.PromptInput("", answer);
+  try {
+    con_.PromptInput("", answer);
+  } catch (const Escaped&) {
+    // Nothing is open yet: Escape here ends the program as the menu's Quit does.
+    con_.ClearScreen();
+    con_.CloseDevice();
+    rt_.launcher.EndProgram();
+  }
   device_ = YesNoAnswer(answer) == "N" ? "scrn:" : "lpt1:";
 }
 
 void CamReg::MainMenu() {
   while (true) {
-    con_.SetTextWindow();
+    SetWindow(1, hv::kRows);
     con_.ClearScreen();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
     for (const char* entry : kMainMenuEntries) {
@@ -106,35 +122,48 @@ void CamReg::MainMenu() {
     con_.MoveCursor(19, 1);
     con_.TabTo(20);
     std::int16_t choice = 0;
-    con_.PromptInput("      ", choice);
-    con_.ClearScreen();
-    switch (static_cast<MainChoice>(choice)) {
-      case MainChoice::kAdd:
-        AddOrChange(ListAction::kAdd);
-        break;
-      case MainChoice::kChange:
-        AddOrChange(ListAction::kChange);
-        break;
-      case MainChoice::kDelete:
-        Delete();
-        break;
-      case MainChoice::kView:
-        CamshaftList(false);
-        break;
-      case MainChoice::kPrint:
-        CamshaftList(true);
-        break;
-      case MainChoice::kParts:
-        PartsMenu();
-        break;
-      case MainChoice::kQuit:
-        con_.CloseDevice();
-        rt_.launcher.EndProgram();
-        break;
-      default:
-        con_.Beep();
-        break;
+    try {
+      con_.PromptInput("      ", choice);
+    } catch (const Escaped&) {
+      choice = static_cast<std::int16_t>(MainChoice::kQuit);
     }
+    con_.ClearScreen();
+    try {
+      RunChoice(static_cast<MainChoice>(choice));
+    } catch (const Escaped&) {
+      // Left a question: whatever was typed for it is dropped, the files were closed on the way.
+      con_.CloseDevice();
+    }
+  }
+}
+
+void CamReg::RunChoice(MainChoice choice) {
+  switch (choice) {
+    case MainChoice::kAdd:
+      AddOrChange(ListAction::kAdd);
+      break;
+    case MainChoice::kChange:
+      AddOrChange(ListAction::kChange);
+      break;
+    case MainChoice::kDelete:
+      Delete();
+      break;
+    case MainChoice::kView:
+      CamshaftList(false);
+      break;
+    case MainChoice::kPrint:
+      CamshaftList(true);
+      break;
+    case MainChoice::kParts:
+      PartsMenu();
+      break;
+    case MainChoice::kQuit:
+      con_.CloseDevice();
+      rt_.launcher.EndProgram();
+      break;
+    default:
+      con_.Beep();
+      break;
   }
 }
 

@@ -44,7 +44,7 @@ ListAction ActionOf(PartsChoice choice) {
 
 void CamReg::PartsMenu() {
   while (true) {
-    con_.SetTextWindow();
+    SetWindow(1, hv::kRows);
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
     for (const char* entry : kPartsMenuEntries) {
       con_.PrintText(entry, kLineEnd);
@@ -55,24 +55,34 @@ void CamReg::PartsMenu() {
     con_.PromptInput("      ", choice);
     con_.ClearScreen();
     const auto picked = static_cast<PartsChoice>(choice);
-    switch (picked) {
-      case PartsChoice::kNewHg:
-      case PartsChoice::kChangeHg:
-      case PartsChoice::kViewHg:
-        HgList(ActionOf(picked));
-        break;
-      case PartsChoice::kNewOther:
-      case PartsChoice::kChangeOther:
-      case PartsChoice::kViewOther:
-        OtherList(ActionOf(picked));
-        break;
-      case PartsChoice::kBack:
-        return;
-      default:
-        con_.CloseDevice();
-        con_.ClearScreen();
-        break;
+    if (picked == PartsChoice::kBack) return;
+    try {
+      RunPartsChoice(picked);
+    } catch (const Escaped&) {
+      // Left a list without saving it: CAM.DBT was closed on the way; the submenu again.
+      SetWindow(1, hv::kRows);
+      con_.CloseDevice();
+      con_.ClearScreen();
     }
+  }
+}
+
+void CamReg::RunPartsChoice(PartsChoice choice) {
+  switch (choice) {
+    case PartsChoice::kNewHg:
+    case PartsChoice::kChangeHg:
+    case PartsChoice::kViewHg:
+      HgList(ActionOf(choice));
+      break;
+    case PartsChoice::kNewOther:
+    case PartsChoice::kChangeOther:
+    case PartsChoice::kViewOther:
+      OtherList(ActionOf(choice));
+      break;
+    default:
+      con_.CloseDevice();
+      con_.ClearScreen();
+      break;
   }
 }
 
@@ -108,7 +118,17 @@ bool CamReg::SaveList(int memo, const std::string& text, std::string& number) {
 
 bool CamReg::AskStoredList(MemoSession& memo, std::string_view prompt, std::string& number,
                            std::string& text) {
-  con_.PromptInput(prompt, number);
+  // "?" shows the lists CAM.DBT holds, then the question again.
+  const hv::CursorPos at = con_.CursorPosition();
+  while (true) {
+    con_.PromptInput(prompt, number, kKeepRow);
+    if (number != "?") break;
+    ShowStoredLists();
+    con_.MoveCursor(at.row, at.col);
+    con_.PrintBlanks(hv::kCols - at.col);
+    con_.MoveCursor(at.row, at.col);
+  }
+  con_.PrintText("", kLineEnd);
   std::string read;
   if (db_.ReadMemo(memo.handle(), number, read) != status::kOk) return false;
   text = read;

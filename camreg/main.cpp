@@ -27,39 +27,16 @@ const hv::ProgramInfo kInfo{
     R"(       camreg --init
        camreg --sample
 
-CAMREG keeps the maker's master list of camshafts: part numbers, lifts and durations,
-lash, lobe centrelines, engine family, valve spring loads and the cam's characteristics,
-with two recommended-parts lists for each camshaft (the maker's parts with their part
-numbers and notes, and other recommended equipment as free lines).
+The maker's master list of camshafts (CAM.DBF, with HG.NDX and FAM.NDX) and
+each camshaft's recommended-parts lists (CAM.DBT), in the current folder;
+lists are shown on the screen or printed.
 
-At start CAMREG asks whether a printer is available; printed lists then go to the printer
-(see HALDRAVEK_PRINTER below), otherwise to the screen. The main menu offers:
-  1  add camshafts          2  view and change a camshaft    3  delete a camshaft
-  4  view the list of camshafts (in part-number order, a page at a time)
-  5  print the list of camshafts
-  6  the recommended-parts lists: create, change, view and print
-  7  quit
-Numbers outside 1 to 7 sound the bell. Yes/no questions take Enter as the default shown.
-Item lists are answered like "1 4,9" or "3-7"; Enter alone means no change.
+  --init     create what the camshaft set in the current folder lacks (all
+             four files in an empty folder; a missing CAM.DBT or index beside
+             an existing CAM.DBF); never changes a file that exists
+  --sample   copy the sample camshaft set into a folder that has none of it
 
-Files (all in the current folder, opened when a choice starts and closed when it ends):
-  CAM.DBF   the camshaft records (dBASE III table)
-  CAM.DBT   the recommended-parts lists (dBASE III memo file); a saved list always gets a
-            new list number and the old copy is kept
-  HG.NDX    index by maker's part number;  FAM.NDX  index by engine family
-The files are never created by the interactive program. In the current folder:
-  camreg --init     creates what is missing: all four files in an empty folder; beside
-                    an existing CAM.DBF an empty CAM.DBT and each missing index built
-                    from the table; a file that exists is never changed
-  camreg --sample   copies the sample camshaft list into a folder that has none of the
-                    four files (--init --sample is the same)
-
-Environment:
-  HALDRAVEK_PRINTER  command that receives printed lists (for example "lp -d office");
-                     without it they are appended to lpt1.txt in the current folder
-
-Example:
-  mkdir cams && cd cams && camreg --init && camreg
+The manual: man camreg
 )",
     [](const std::vector<std::string>& args) -> std::optional<int> {
       if (args.empty()) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "calc.h"
+#include "console/help.h"
 #include "console/keys.h"
 #include "console/number_format.h"
 
@@ -125,7 +126,10 @@ constexpr TableBlock kSweptBlocks[] = {
 
 }  // namespace
 
-EngCalc::EngCalc(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
+EngCalc::EngCalc(hv::Runtime& rt) : rt_(rt), con_(rt.console) {
+  static const hv::HelpBook book(kHelpText);
+  con_.SetHelpBook(&book);
+}
 
 void EngCalc::Run() {
   con_.ClearScreen();
@@ -157,6 +161,10 @@ void EngCalc::AskField(std::string_view prompt, int row, int column, int width) 
     x = x + 1;
     con_.SetColors(hv::colors::kBright);
   }
+  // While keys are typed the cursor waits behind the answer, so that a key costs the terminal the
+  // typed character alone; the field is drawn as it always was (the inverse blanks, then the answer
+  // over them) and, once Enter ends it, left with the line end after the answer.
+  bool edited = false;
   for (;;) {
     const std::string key = con_.WaitKey();
     if (key == hv::keys::Char(hv::keys::kEscape)) {
@@ -164,18 +172,22 @@ void EngCalc::AskField(std::string_view prompt, int row, int column, int width) 
       rt_.launcher.RunProgram("Select", rt_.block);
     }
     if (key == hv::keys::Char(hv::keys::kEnter)) break;
-    con_.MoveCursor(row, x);
+    if (key == hv::keys::Extended(hv::keys::kF1)) {
+      con_.ShowHelp();  // the field comes back as it was, the answer typed so far kept
+      continue;
+    }
     if (key == hv::keys::Char(hv::keys::kBackspace)) {
       if (!answer_.empty()) answer_.pop_back();
     } else if (answer_.size() < blanks) {
       answer_ += key;
     }
     con_.SetColors(hv::colors::kInverse);
-    con_.PrintText(std::string(blanks, ' '), hv::kLineEnd);
+    con_.PrintAt(row, x, std::string(blanks, ' '));
     con_.SetColors(hv::colors::kBright);
-    con_.MoveCursor(row, x);
-    con_.PrintText(answer_, hv::kLineEnd);
+    con_.PrintAt(row, x, answer_);
+    edited = true;
   }
+  if (edited) con_.PrintAt(row, x, answer_, hv::kLineEnd);
   value_ = hv::StoreSingle(hv::ParseLeadingNumber(answer_).value);
   con_.SetColors(hv::colors::kNormal);
 }
@@ -244,6 +256,7 @@ void EngCalc::StartScreen() {
 // --- Menus ---
 
 EngCalc::Menu EngCalc::Screen1() {
+  con_.SetHelpTopic("menu1");
   con_.ClearScreen();
   default_n_ = 0;
   con_.SetColors(hv::colors::kNormal);
@@ -306,6 +319,7 @@ EngCalc::Menu EngCalc::Screen1() {
 }
 
 EngCalc::Menu EngCalc::Screen2() {
+  con_.SetHelpTopic("menu2");
   con_.ClearScreen();
   con_.SetColors(hv::colors::kNormal);
   DrawHeader();
@@ -336,6 +350,7 @@ EngCalc::Menu EngCalc::Screen2() {
 // --- Option 1: displacement and air flow ---
 
 void EngCalc::AirFlowScreen() {
+  con_.SetHelpTopic("airflow");
   do {
     StartScreen();
     con_.PrintAt(1, 24, "HALDRAVEK ENGINE CFM AIR FLOW PROGRAM", hv::kLineEnd);
@@ -387,6 +402,7 @@ void EngCalc::AirFlowScreen() {
 // --- Option 2: valve spring rate and load ---
 
 void EngCalc::ValveSpringScreen() {
+  con_.SetHelpTopic("spring");
   do {
     StartScreen();
     DrawHeader();
@@ -462,6 +478,7 @@ void EngCalc::ValveSpringScreen() {
 // --- Option 3: axle ratio, speed and tire size ---
 
 void EngCalc::AxleRatioScreen() {
+  con_.SetHelpTopic("axle");
   do {
     StartScreen();
     DrawHeader();
@@ -562,6 +579,7 @@ void EngCalc::AxleRatioScreen() {
 // --- Options 5 and 6: intake stack and exhaust header ---
 
 void EngCalc::IntakeStackScreen() {
+  con_.SetHelpTopic("intake");
   do {
     StartScreen();
     DrawHeader();
@@ -584,6 +602,7 @@ void EngCalc::IntakeStackScreen() {
 }
 
 void EngCalc::ExhaustHeaderScreen() {
+  con_.SetHelpTopic("exhaust");
   hv::SuiteBlock& block = rt_.block;
   do {
     StartScreen();
@@ -622,6 +641,7 @@ void EngCalc::ExhaustHeaderScreen() {
 // --- Option 7: drag race horsepower ---
 
 void EngCalc::DragRaceScreen() {
+  con_.SetHelpTopic("drag");
   do {
     StartScreen();
     con_.PrintAt(1, 30, "APPROXIMATE HORSEPOWER", hv::kLineEnd);
@@ -655,6 +675,7 @@ void EngCalc::DragRaceScreen() {
 // --- Options 8 and 9: piston velocity and acceleration ---
 
 void EngCalc::PistonVelocityScreen() {
+  con_.SetHelpTopic("velocity");
   hv::SuiteBlock& block = rt_.block;
   do {
     StartScreen();
@@ -689,6 +710,7 @@ void EngCalc::PistonVelocityScreen() {
 }
 
 void EngCalc::PistonAccelerationScreen() {
+  con_.SetHelpTopic("acceleration");
   hv::SuiteBlock& block = rt_.block;
   do {
     StartScreen();
@@ -725,6 +747,7 @@ void EngCalc::PistonAccelerationScreen() {
 // --- Option 10: turbocharger compressor ---
 
 void EngCalc::TurbochargerScreen() {
+  con_.SetHelpTopic("turbo");
   do {
     StartScreen();
     DrawHeader();
@@ -779,6 +802,7 @@ void EngCalc::TurbochargerScreen() {
 // --- Option 11: swept volume against crank angle ---
 
 void EngCalc::SweptVolumeScreen() {
+  con_.SetHelpTopic("swept");
   hv::SuiteBlock& block = rt_.block;
   do {
     StartScreen();
@@ -831,6 +855,7 @@ void EngCalc::SweptVolumeScreen() {
 // --- Option 12: marine engine 60% rule ---
 
 void EngCalc::MarineRuleScreen() {
+  con_.SetHelpTopic("marine");
   do {
     StartScreen();
     DrawHeader();
@@ -859,6 +884,7 @@ void EngCalc::MarineRuleScreen() {
 // --- Option 13: oval track tire stagger ---
 
 void EngCalc::TireStaggerScreen() {
+  con_.SetHelpTopic("stagger");
   do {
     StartScreen();
     DrawHeader();

@@ -19,6 +19,9 @@
 
 namespace engcalc {
 
+// The help pages of ENGCALC's screens (help.txt, built in): one for each menu and calculator.
+extern const std::string_view kHelpText;
+
 class EngCalc {
  public:
   explicit EngCalc(hv::Runtime& rt);

@@ -275,7 +275,7 @@ TEST_F(CamRegInterop, SampleSetWorks) {
   const fs::path sample = CAMREG_SAMPLE_DIR;
   if (!fs::exists(sample / "CAM.DBF")) GTEST_SKIP() << "no sample set built in " << sample;
   for (const char* f : {"CAM.DBF", "CAM.DBT", "HG.NDX", "FAM.NDX"}) fs::copy_file(sample / f, f);
-  ProgramHarness list("n\r4\r");
+  ProgramHarness list("n\r4\r\r");
   Run(list);
   // In key order: the three-digit number moved under the four-digit ones sorts first.
   EXPECT_EQ(list.Text(6, 1, 24), "35- 712   TT35712   R454");

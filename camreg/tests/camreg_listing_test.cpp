@@ -79,7 +79,7 @@ TEST_F(CamRegListing, PagesOfSeventeenWithTheCountOnTheLast) {
       std::filesystem::remove(name);
     SetUp();
     WriteCams(c.cams);
-    ProgramHarness h("n\r4\r" + std::string(static_cast<std::size_t>(c.pages), ' '));
+    ProgramHarness h("n\r4\r\r" + std::string(static_cast<std::size_t>(c.pages), ' '));
     std::vector<hv::Screen> pages = ListingPages(h);
     ASSERT_EQ(static_cast<int>(pages.size()), c.pages) << h.Dump();
     int next = 0;
@@ -106,7 +106,7 @@ TEST_F(CamRegListing, PagesOfSeventeenWithTheCountOnTheLast) {
 
 TEST_F(CamRegListing, DeletedRecordsAreNoRowsAndNotCounted) {
   WriteCams(40, 4);  // 35-1000, 35-1004, ... marked deleted: 30 live
-  ProgramHarness h("n\r4\r  ");
+  ProgramHarness h("n\r4\r\r  ");
   std::vector<hv::Screen> pages = ListingPages(h);
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(Trimmed(pages[0], 6).substr(0, 7), "35-1001");
@@ -116,7 +116,7 @@ TEST_F(CamRegListing, DeletedRecordsAreNoRowsAndNotCounted) {
 
 TEST_F(CamRegListing, PrintedListStreamsEveryRowInOrder) {
   WriteCams(300);
-  ProgramHarness h("\r5\r");
+  ProgramHarness h("\r5\r\r");
   h.Run([](hv::Runtime& rt) { CamReg(rt).Run(); });
   std::size_t at = h.printed.find("Haldravek Gear Camshaft List   12-22-2026\n\n");
   ASSERT_NE(at, std::string::npos) << h.printed.substr(0, 400);

@@ -6,7 +6,12 @@
 // path separator is refused with kBadName. A table, index or memo that is not in the current
 // directory may be found in the read-only data directories given at construction (the installed
 // sample data); a file found there is opened read-only and any write to it is refused with
-// kReadOnly.
+// kReadOnly. When no file has the exact name, the one file whose name differs only in case is used
+// (cam.dbf for CAM.DBF, as copied from a DOS disk), and a notice says so; two such files are
+// refused with kAmbiguousName. A pipe, device or directory in a file's place is refused at once
+// with kNotRegular.
+//
+// LastMessage() gives the words for people about the last call that failed, naming its file.
 //
 // Texts are code page 437 bytes, exactly as stored in the files.
 #pragma once
@@ -52,6 +57,14 @@ class DbfAccess {
   Status DeleteKey(int handle, std::string_view key, std::uint32_t record_number);
   Status KeyLength(int handle, int& length);
 
+  // Whether an index still matches its table: an entry for each live record under the key it
+  // has, and nothing else (see CheckIndexMatches). Cheap enough before every use of the index.
+  // `reason` says why not, naming the index ("HG.NDX: it has 6 entries for 7 live records").
+  Status CheckIndex(int table_handle, int index_handle, bool& matches, std::string& reason);
+  // Rebuilds the index from the table under the index file's exclusive lock, by a new file
+  // renamed over the old (see ReindexFile); the handle goes on to the new file.
+  Status RebuildIndex(int table_handle, int index_handle, std::uint32_t& entries);
+
   // Memo files.
   Status OpenMemo(std::string_view name, int mode, int& handle);
   Status CloseMemo(int handle, int mode = 0);
@@ -59,6 +72,20 @@ class DbfAccess {
   Status ReadMemo(int handle, std::string_view list_number, std::string& text);
   // Appends; list_number becomes the first block's number, 10 characters, right-aligned.
   Status WriteMemo(int handle, std::string_view text, std::string& list_number);
+
+  // Before a change: every named file (found as the Open calls find them) is a regular file in the
+  // current directory that can be read and written. The first one that is not gives the status,
+  // and LastMessage names it ("HG.NDX: file is read-only"). Nothing is written.
+  Status CheckWritable(const std::vector<std::string>& names);
+
+  // Words for people about the last call that failed, naming its file: "CAM.DBF: not a dBASE III
+  // table (first byte 0x41)". Empty when the last call succeeded.
+  const std::string& LastMessage() const;
+  // "FILE: words" for a status of a call on an open handle.
+  std::string Message(int handle, Status s) const;
+  // Files found under another case of their name since the last call, one line each ("CAM.DBF:
+  // using cam.dbf, whose name differs in case"), for the program to show once; cleared by the call.
+  std::vector<std::string> TakeNotices();
 
  private:
   struct Impl;

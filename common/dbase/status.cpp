@@ -54,9 +54,26 @@ std::string_view StatusText(Status s) {
       return "record does not start with a deletion flag";
     case status::kDuplicateEntry:
       return "entry already in the index";
+    case status::kNotRegular:
+      return "not a regular file (a pipe, a device or a directory)";
+    case status::kUnreadable:
+      return "cannot be read (no read permission)";
+    case status::kHeaderMismatch:
+      return "table header does not match its fields or its size";
+    case status::kAmbiguousName:
+      return "more than one file has that name when case is ignored";
+    case status::kExists:
+      return "exists already";
     default:
       return "unknown status";
   }
+}
+
+std::string StatusMessage(std::string_view file, Status s, std::string_view detail) {
+  std::string m(file);
+  if (!m.empty()) m += ": ";
+  m += detail.empty() ? StatusText(s) : detail;
+  return m;
 }
 
 }  // namespace hv::dbase

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace hv::dbase {
@@ -38,9 +39,19 @@ inline constexpr Status kBadMemoText = 215;    // WriteMemo: text holds the end 
 inline constexpr Status kBadDeleteFlag = 216;  // WriteRecord: first byte neither blank nor "*"
 inline constexpr Status kDuplicateEntry = 217;  // AddKey: that key and record number are already
                                                 // there (or, in a unique index, the key)
+inline constexpr Status kNotRegular = 218;      // a pipe, a device or a directory in a file's place
+inline constexpr Status kUnreadable = 219;      // no permission to read the file
+inline constexpr Status kHeaderMismatch =
+    220;                                       // table header disagrees with its fields or its size
+inline constexpr Status kAmbiguousName = 221;  // two files match the name when case is ignored
+inline constexpr Status kExists = 222;         // a file to be created is there already
 }  // namespace status
 
 // A short English description of a status, for messages and dbtool.
 std::string_view StatusText(Status s);
+
+// The words for people about a failure on one file: "CAM.DBF: file not found". `detail`, when
+// given, replaces the status's own words ("not a dBASE III table (first byte 0x41)").
+std::string StatusMessage(std::string_view file, Status s, std::string_view detail = {});
 
 }  // namespace hv::dbase

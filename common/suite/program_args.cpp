@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "suite/program_main.h"
+#include "suite/settings.h"
 
 namespace hv {
 namespace {
@@ -14,8 +15,8 @@ void PrintUsage(std::ostream& out, const ProgramInfo& info) {
 
 std::vector<std::string> DataDirectories() {
   std::vector<std::string> dirs;
-  if (const char* env = std::getenv("HALDRAVEK_DATA"); env != nullptr && *env != '\0') {
-    dirs.emplace_back(env);
+  if (const std::string& data = ProcessSettings().data_folder; !data.empty()) {
+    dirs.push_back(data);
   }
   dirs.push_back(OwnDirectory() + "/../" HV_DATA_SUBDIR);
   return dirs;

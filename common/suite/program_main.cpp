@@ -19,6 +19,7 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
     return 1;
   }
 
+  const Settings& settings = ProcessSettings();
   std::string note;
   SuiteBlock block = SuiteBlockFromEnvironment(&note);
   std::optional<ProgramTransfer> transfer;
@@ -31,9 +32,9 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
       return 1;
     }
     SystemClock clock;
-    Console console(terminal, clock);
+    Console console(terminal, clock, SystemPrinter(settings.printer));
     SystemLauncher launcher(console);
-    Runtime rt{console, launcher, block};
+    Runtime rt{console, launcher, block, settings};
     try {
       run(rt);
     } catch (const ProgramTransfer& t) {
@@ -47,6 +48,9 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
     }
     console.CloseDevice();
     terminal.Close();
+  }
+  for (const std::string& warning : ProcessSettingsWarnings()) {
+    std::cerr << info.name << ": " << warning << '\n';
   }
   if (!note.empty()) std::cerr << info.name << ": " << note << '\n';
   if (transfer && !transfer->message.empty())

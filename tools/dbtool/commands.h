@@ -10,6 +10,7 @@ extern const char* const kUsage;
 const Command* FindCommand(std::string_view name);
 
 extern const Command kInfoCommand, kDumpCommand, kCheckCommand, kReindexCommand, kCreateCommand,
-    kCreateIndexCommand, kCreateMemoCommand, kLoadCommand;
+    kCreateIndexCommand, kCreateMemoCommand, kLoadCommand, kSchemaCommand, kPackCommand,
+    kUndeleteCommand;
 
 }  // namespace dbtool

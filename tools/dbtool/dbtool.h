@@ -60,6 +60,36 @@ bool TableCodec(const Args& a, const std::string& path, CodePage& cp, FieldCodec
 std::string FileEncoding(const Args& a);
 bool IsUtf8(const std::string& encoding);
 
+// Whether the table's header agrees with its fields and its file, as it must before anything is
+// written to it; `why` in words when it does not.
+bool HeaderSound(const hv::dbase::DbfTable& t, std::string& why);
+
+// The kind of what is at `path`: "" for a regular file or nothing, else why it is no place for a
+// dBASE file ("is a pipe (FIFO), not a regular file").
+std::string NotRegular(const std::string& path);
+
+// A file written beside its final name (NAME.new) and renamed over it once complete and synced, so
+// that a failure or a kill leaves the old file or the new one, never a mix. The temporary is
+// removed unless committed.
+class NewFile {
+ public:
+  NewFile() = default;
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  Status Create(const std::string& final_path);
+  hv::dbase::File& file() { return *file_; }
+  const std::string& temp_path() const { return temp_; }
+  // Syncs the new file; keeps the old one as `backup` (a hard link, or a copy) when not empty;
+  // renames the new file over the old; syncs the folder.
+  Status Commit(const std::string& backup = "");
+
+ private:
+  std::string final_, temp_;
+  std::unique_ptr<hv::dbase::File> file_;
+  bool committed_ = false;
+};
+
 struct Command {
   const char* name;
   int (*run)(int argc, char** argv);

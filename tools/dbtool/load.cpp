@@ -199,30 +199,6 @@ class Loader {
   std::string error_;
 };
 
-// Whether the table's header agrees with its fields and its file, as it must before records are
-// added to it.
-bool HeaderSound(const DbfTable& t, std::string& why) {
-  int sum = 1;
-  for (const DbfField& f : t.fields()) sum += f.length;
-  if (sum != t.record_length()) {
-    why = "the header's record length " + std::to_string(t.record_length()) +
-          " does not match its fields (" + std::to_string(sum) + " bytes)";
-    return false;
-  }
-  if (t.stored_count() != t.record_count()) {
-    why = "the header counts " + std::to_string(t.stored_count()) + " records, the file holds " +
-          std::to_string(t.record_count());
-    return false;
-  }
-  if (t.tail_bytes() != 1) {
-    why = std::to_string(t.tail_bytes()) +
-          " bytes after the last record where only the end mark belongs (dbtool reindex finishes "
-          "an append that did not)";
-    return false;
-  }
-  return true;
-}
-
 int Load(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {"--header", "--no-header", "--raw"},
                  {"--memo", "--memo-file", "--format", "--encoding"});

@@ -9,43 +9,45 @@ namespace dbtool {
 
 const char* const kUsage =
     "Usage: dbtool COMMAND [ARGS]\n"
-    "commands: info, dump, check, reindex, create, create-index, create-memo, load\n"
-    "          (dbtool COMMAND --help for each; dbtool --help for all)\n";
+    "commands: info, dump, schema, check, reindex, repair, create, create-index, create-memo,\n"
+    "          load, pack, undelete (dbtool COMMAND --help for each; dbtool --help for all)\n";
 
 const char* const kHelp =
-    "dbtool - inspect, check, rebuild and create dBASE III files (.DBF, .DBT, .NDX)\n"
+    "dbtool - inspect, check, rebuild, create, dump, load and pack dBASE III files\n"
     "\n"
-    "  dbtool info FILE                 header, fields and counts of a .DBF, .DBT or .NDX\n"
-    "  dbtool dump TABLE.DBF [--memo FILE.DBT] [--deleted] [--raw]\n"
-    "                                   the records as CSV on stdout, memos resolved\n"
+    "  dbtool info FILE                 header, fields and counts of a file\n"
+    "  dbtool dump TABLE.DBF [--format csv|json|jsonl] [--memo text|block]\n"
+    "                   [--deleted] [--keep-padding] [--encoding E] [--raw]\n"
+    "                                   the records as UTF-8 CSV or JSON on stdout\n"
+    "  dbtool schema TABLE.DBF          the fields in the form create takes\n"
     "  dbtool check TABLE.DBF [INDEX.NDX...] [--memo FILE.DBT]\n"
     "                                   every fault found, one a line; exit 1 on any\n"
     "  dbtool reindex TABLE.DBF INDEX.NDX...\n"
     "                                   rebuild indexes from their key expressions\n"
-    "  dbtool create TABLE.DBF NAME:C:WIDTH|NAME:M ...\n"
-    "                                   a new, empty table (and its .DBT when it has memos)\n"
-    "  dbtool create-index INDEX.NDX --key EXPR [--length N] [--unique] [--table TABLE.DBF]\n"
-    "                                   a new, empty index\n"
+    "  dbtool repair TABLE.DBF          mend a header that does not match the file\n"
+    "  dbtool create TABLE.DBF FIELD... | --like OLD.DBF\n"
+    "                                   a new, empty table (and its .DBT for memos)\n"
+    "  dbtool create-index INDEX.NDX --key EXPR [--length N] [--unique]\n"
+    "                        [--table TABLE.DBF]   a new, empty index\n"
     "  dbtool create-memo FILE.DBT      a new, empty memo file\n"
-    "  dbtool load TABLE.DBF FILE.CSV [--header] [--memo FILE.DBT]\n"
-    "                                   append the CSV's rows as records\n"
+    "  dbtool load TABLE.DBF FILE [INDEX.NDX...] [--format csv|json|jsonl]\n"
+    "                                   append the rows, adding them to the indexes\n"
+    "  dbtool pack TABLE.DBF [INDEX.NDX...] [--no-backup]\n"
+    "                                   remove deleted records and unused memo texts\n"
+    "  dbtool undelete TABLE.DBF RECNO... [INDEX.NDX...]\n"
+    "                                   take back a deletion\n"
     "\n"
-    "Key expressions: a field name (PARTNO) or field names joined by \"+\" (MAKER+CYL+SIZE);\n"
-    "the key is the fields' stored texts one after the other, cut or blank-padded to the key\n"
-    "length. Functions (SUBSTR, STR, TRIM, UPPER) are not supported.\n"
-    "The memo file of TABLE.DBF is TABLE.DBT beside it unless --memo names another.\n"
-    "Texts are passed through as stored (code page 437 bytes).\n"
-    "Exit status: 0 done, 1 a fault or failure, 2 wrong usage.\n"
-    "Files are named by path. Run reindex while no program has the files open.\n"
-    "Environment: none.\n"
+    "Texts are UTF-8 on the CSV and JSON side (--encoding for another, --raw for the\n"
+    "stored bytes). Exit status: 0 done, 1 a fault or failure, 2 wrong usage.\n"
     "\n"
-    "Example:\n"
-    "  dbtool check CAM.DBF HG.NDX FAM.NDX || dbtool reindex CAM.DBF HG.NDX FAM.NDX\n";
+    "The manual: man dbtool\n";
 
 namespace {
-const Command* const kCommands[] = {&kInfoCommand,       &kDumpCommand,   &kCheckCommand,
-                                    &kReindexCommand,    &kCreateCommand, &kCreateIndexCommand,
-                                    &kCreateMemoCommand, &kLoadCommand};
+const Command* const kCommands[] = {
+    &kInfoCommand,    &kDumpCommand,   &kSchemaCommand,      &kCheckCommand,
+    &kReindexCommand, &kCreateCommand, &kCreateIndexCommand, &kCreateMemoCommand,
+    &kLoadCommand,    &kPackCommand,   &kUndeleteCommand,
+};
 }  // namespace
 
 const Command* FindCommand(std::string_view name) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,12 +75,10 @@ int Usage(const char* command, const std::string& problem) {
 }
 
 std::string Describe(const std::string& path, Status s) {
+  const std::string special = NotRegular(path);
+  if (!special.empty()) return special;
   struct stat st;
   const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode))
-    return S_ISDIR(st.st_mode)    ? "is a folder, not a file"
-           : S_ISFIFO(st.st_mode) ? "is a pipe (FIFO), not a regular file"
-                                  : "is a device or other special file, not a regular file";
   if (s == status::kReadOnly && exists && ::access(path.c_str(), R_OK) != 0)
     return "cannot be read (no permission to read it)";
   if (s == status::kReadOnly) return "cannot be written (no permission to write it)";
@@ -157,8 +156,9 @@ std::string MemoNameFor(const std::string& table) {
 }
 
 bool Exists(const std::string& path) {
-  std::ifstream in(path);
-  return in.good();
+  // stat, not an open: opening a pipe would wait for a writer.
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
 }
 
 Status OpenTable(const std::string& path, bool writable, std::unique_ptr<DbfTable>& out) {
@@ -180,6 +180,84 @@ Status OpenIndex(const std::string& path, bool writable, std::unique_ptr<NdxInde
   Status s = OpenPosixFile(path, writable, false, f);
   if (s != status::kOk) return s;
   return NdxIndex::Open(std::move(f), out);
+}
+
+bool HeaderSound(const DbfTable& t, std::string& why) {
+  int sum = 1;
+  for (const DbfField& f : t.fields()) sum += f.length;
+  if (sum != t.record_length()) {
+    why = "the header's record length " + std::to_string(t.record_length()) +
+          " does not match its fields (" + std::to_string(sum) + " bytes)";
+    return false;
+  }
+  if (t.stored_count() != t.record_count()) {
+    why = "the header counts " + std::to_string(t.stored_count()) + " records, the file holds " +
+          std::to_string(t.record_count());
+    return false;
+  }
+  if (t.tail_bytes() != 1) {
+    why = std::to_string(t.tail_bytes()) +
+          " bytes after the last record where only the end mark belongs (dbtool reindex finishes "
+          "an append that did not)";
+    return false;
+  }
+  return true;
+}
+
+std::string NotRegular(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  return S_ISDIR(st.st_mode)    ? "is a folder, not a file"
+         : S_ISFIFO(st.st_mode) ? "is a pipe (FIFO), not a regular file"
+                                : "is a device or other special file, not a regular file";
+}
+
+NewFile::~NewFile() {
+  file_.reset();
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+Status NewFile::Create(const std::string& final_path) {
+  final_ = final_path;
+  temp_ = final_path + ".new";
+  if (!NotRegular(temp_).empty()) return status::kNotFound;
+  return OpenPosixFile(temp_, true, true, file_);
+}
+
+namespace {
+std::string Folder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+Status CopyFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!in || !out) return status::kIoError;
+  out << in.rdbuf();
+  out.flush();
+  return out ? status::kOk : status::kIoError;
+}
+}  // namespace
+
+Status NewFile::Commit(const std::string& backup) {
+  Status s = file_->Sync();
+  if (s != status::kOk) return s;
+  file_.reset();
+  if (!backup.empty() && Exists(final_)) {
+    ::unlink(backup.c_str());
+    if (::link(final_.c_str(), backup.c_str()) != 0 &&
+        (s = CopyFile(final_, backup)) != status::kOk)
+      return s;
+  }
+  if (::rename(temp_.c_str(), final_.c_str()) != 0) return status::kIoError;
+  committed_ = true;
+  const int dir = ::open(Folder(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return status::kOk;
 }
 
 }  // namespace dbtool
