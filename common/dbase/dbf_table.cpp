@@ -250,6 +250,30 @@ Status DbfTable::ReadRecords(std::uint32_t first, std::uint32_t count, std::stri
   return status::kOk;
 }
 
+Status DbfTable::ReadRecordList(const std::vector<std::uint32_t>& numbers,
+                                std::vector<std::string>& records, std::vector<Status>& statuses) {
+  LockGuard lock(*file_, LockKind::kShared);
+  if (lock.status() != status::kOk) return lock.status();
+  Status s = LookAtHeader(false);
+  if (s != status::kOk) return s;
+  std::vector<std::string> texts(numbers.size());
+  std::vector<Status> each(numbers.size(), status::kOk);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const std::uint32_t n = numbers[i];
+    if (n == 0 || n > record_count_) {
+      each[i] = status::kNoRecord;
+      continue;
+    }
+    std::string r(static_cast<std::size_t>(record_length_), '\0');
+    each[i] = file_->ReadExact(header_length_ + std::uint64_t(n - 1) * record_length_, r.data(),
+                               r.size());
+    if (each[i] == status::kOk) texts[i] = std::move(r);
+  }
+  records = std::move(texts);
+  statuses = std::move(each);
+  return status::kOk;
+}
+
 Status DbfTable::CheckRecord(std::string_view record) const {
   if (record.size() != static_cast<std::size_t>(record_length_)) return status::kRecordLength;
   if (record[0] != ' ' && record[0] != '*') return status::kBadDeleteFlag;

@@ -72,6 +72,11 @@ class DbfTable {
   // Reads `count` records from `first` into `buffer` under one lock (for tools): fewer when the
   // table is shorter.
   Status ReadRecords(std::uint32_t first, std::uint32_t count, std::string& buffer);
+  // Reads the records numbered in `numbers` under one lock: records[i] and statuses[i] are what
+  // ReadRecord(numbers[i]) would give (an empty text where it fails). A status other than kOk
+  // means none could be read (the lock or the header), and the outputs are left as they were.
+  Status ReadRecordList(const std::vector<std::uint32_t>& numbers,
+                        std::vector<std::string>& records, std::vector<Status>& statuses);
   // What makes the header, as last read, unfit for writing, in words; empty when nothing does.
   // A record length other than the fields' sum, a count above the records the file holds (but
   // for the one record of an unfinished append), or more bytes after the last record than one

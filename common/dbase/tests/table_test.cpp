@@ -175,6 +175,60 @@ TEST_F(Access, FindKeyWalksDuplicatesInRecordOrderAndPrefixes) {
   EXPECT_EQ(r, 3u);
 }
 
+// ReadIndexed gives what FindKey and ReadRecord give one by one, in batches that go on from each
+// other and from FindKey, with a status of its own for a record that cannot be read.
+TEST_F(Access, ReadIndexedGivesWhatFindKeyAndReadRecordGive) {
+  const char* const parts[] = {"35-5648  ", "12-0001  ", "35-5649  ", "35-5648  ", "40-1000  "};
+  for (const char* part : parts) {
+    std::uint32_t n = 0;
+    ASSERT_EQ(db_.WriteRecord(table_, n, Record(part, " 350")), status::kOk);
+    ASSERT_EQ(db_.AddKey(index_, part, n), status::kOk);
+  }
+  ASSERT_EQ(db_.AddKey(index_, "99-9999  ", 77), status::kOk);  // no such record
+  // One by one.
+  std::vector<std::pair<std::string, std::uint32_t>> want;
+  std::string key;
+  std::uint32_t r = 0;
+  for (Status s = db_.FindKey(index_, key, 0, r); s == status::kOk;
+       s = db_.FindKey(index_, key, 1, r))
+    want.emplace_back(key, r);
+  ASSERT_EQ(want.size(), 6u);
+  // In batches of 4: 4 from the start, then the last 2.
+  std::vector<IndexedRecord> got;
+  ASSERT_EQ(db_.ReadIndexed(index_, table_, "", 0, 4, got), status::kOk);
+  ASSERT_EQ(db_.ReadIndexed(index_, table_, "", 1, 4, got), status::kOk);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].key, want[4].first);
+  EXPECT_EQ(got[1].key, "99-9999  ");
+  EXPECT_EQ(got[1].record_number, 77u);
+  EXPECT_EQ(got[1].status, status::kNoRecord);
+  EXPECT_TRUE(got[1].record.empty());
+  EXPECT_EQ(db_.ReadIndexed(index_, table_, "", 1, 4, got), status::kNoMoreKeys);
+  EXPECT_EQ(got.size(), 2u);  // left as it was
+  // From a prefix, records read; then FindKey mode 1 goes on after the batch.
+  ASSERT_EQ(db_.ReadIndexed(index_, table_, "35", 0, 2, got), status::kOk);
+  ASSERT_EQ(got.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(got[i].key, want[1 + i].first);
+    EXPECT_EQ(got[i].record_number, want[1 + i].second);
+    ASSERT_EQ(got[i].status, status::kOk);
+    std::string rec;
+    ASSERT_EQ(db_.ReadRecord(table_, got[i].record_number, rec), status::kOk);
+    EXPECT_EQ(got[i].record, rec);
+  }
+  ASSERT_EQ(db_.FindKey(index_, key, 1, r), status::kOk);
+  EXPECT_EQ(std::make_pair(key, r), want[3]);
+  // Without the table: keys only.
+  ASSERT_EQ(db_.ReadIndexed(index_, 0, "4", 0, 10, got), status::kOk);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0].record.empty());
+  EXPECT_EQ(db_.ReadIndexed(index_, 0, "5", 0, 10, got), status::kKeyNotFound);
+  EXPECT_EQ(db_.ReadIndexed(index_, 0, "", 1, 10, got), status::kNoPosition);
+  EXPECT_EQ(db_.ReadIndexed(index_, 0, "", 2, 10, got), status::kBadFindMode);
+  EXPECT_EQ(db_.ReadIndexed(table_, 0, "", 0, 10, got), status::kBadHandle);
+  EXPECT_EQ(db_.ReadIndexed(index_, index_, "", 0, 10, got), status::kBadHandle);
+}
+
 TEST_F(Access, MemosAppendAfterTheFileEndEvenWithAStaleHeader) {
   std::string list, text;
   ASSERT_EQ(db_.WriteMemo(memo_, "first list", list), status::kOk);
