@@ -79,15 +79,12 @@ void CamReg::CamshaftList(bool print) {
     if (channel.id < 0) printer_error = con_.last_device_error();
   }
   if (channel.id > 0) {
-    con_.PrintText(channel, title + "   " + con_.DateText(), kLineEnd);
-    con_.PrintText(channel, "", kLineEnd);
-    con_.PrintText(channel, head1, kLineEnd);
-    con_.PrintText(channel, head2, kLineEnd);
-    con_.PrintText(channel, rule, kLineEnd);
+    // The heading stands on every printed page.
+    con_.NewList(channel, {title + "   " + con_.DateText(), "", head1, head2, rule});
     for (const std::string& row : rows) con_.PrintText(channel, row, kLineEnd);
     con_.PrintText(channel, "", kLineEnd);
     con_.PrintText(channel, total, kLineEnd);
-    con_.CloseDevice(channel);
+    ClosePrinter(channel);
     return;
   }
   constexpr int kRowsPerPage = 17;
