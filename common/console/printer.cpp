@@ -196,8 +196,19 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
   } else if (devnull >= 0) {
     posix_spawn_file_actions_adddup2(&actions, devnull, 2);
   }
+  // The command starts with every signal at its default and none blocked, whatever this program
+  // ignores or blocks while it holds the terminal.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[0]);
   if (devnull >= 0) ::close(devnull);
@@ -216,10 +227,17 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
   ::close(fds[1]);
   ::sigaction(SIGPIPE, &old, nullptr);
   int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  pid_t waited = 0;
+  while ((waited = ::waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
   }
+  const int wait_error = waited < 0 ? errno : 0;
   std::string said = errors != nullptr ? LastErrorLine(::fileno(errors), words[0]) : "";
   if (errors != nullptr) std::fclose(errors);
+  if (waited < 0) {
+    // Without its exit status the job cannot be called printed.
+    what = "failed (its end could not be seen: " + Reason(wait_error) + ")";
+    return false;
+  }
   if (WIFSIGNALED(wstatus)) {
     what = "failed (ended by signal " + std::to_string(WTERMSIG(wstatus)) + ")";
     return false;

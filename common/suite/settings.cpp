@@ -132,6 +132,11 @@ Settings ParseSettings(const std::vector<ConfigFile>& files, const EnvironmentLo
       warnings.push_back(std::string(key.variable) + ": " + *why + "; the earlier value is kept");
     }
   }
+  if (s.home_folder.empty()) {
+    if (const char* home = env("HOME"); home != nullptr && home[0] == '/') {
+      s.home_folder = std::string(home) + "/haldravek";
+    }
+  }
   return s;
 }
 
@@ -164,6 +169,34 @@ Settings LoadSettings(const std::vector<std::string>& paths, const EnvironmentLo
     files.push_back({path, text.str()});
   }
   return ParseSettings(files, env, warnings);
+}
+
+namespace {
+
+// A word as the printer setting's splitting gives it back: quoted when it has to be.
+std::string Quoted(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\n'\"\\") == std::string::npos) return word;
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+std::optional<std::string> SettingText(const Settings& settings, std::string_view key) {
+  if (key == "printer") {
+    std::string text;
+    for (const std::string& word : settings.printer.command) {
+      text += (text.empty() ? "" : " ") + Quoted(word);
+    }
+    return text;
+  }
+  if (key == "printer_encoding") return std::string(PrinterEncodingName(settings.printer.encoding));
+  if (key == "page_length") return std::to_string(settings.printer.page_length);
+  if (key == "printer_question") return std::string(1, settings.printer_question);
+  if (key == "data_folder") return settings.data_folder;
+  if (key == "home_folder") return settings.home_folder;
+  return std::nullopt;
 }
 
 namespace {

@@ -311,6 +311,19 @@ TEST_F(PrintingE2e, SettingsGiveThePrinterQuestionItsDefaultAndBadLinesAreNamed)
             std::string::npos)
       << s.output();
   EXPECT_FALSE(fs::exists(dir_ / "lpt1.txt"));
+
+  // A script asks a program for a setting; the environment overrides the file.
+  Config("printer = lp -d 'front desk'\n");
+  SessionOptions options = InFolder(dir_);
+  options.args = {"--setting", "printer"};
+  PlainRun asked = RunWithPipes(camreg_, options, "");
+  EXPECT_EQ(asked.out, "lp -d 'front desk'\n");
+  options.env["HALDRAVEK_PRINTER"] = "lpr";
+  EXPECT_EQ(RunWithPipes(camreg_, options, "").out, "lpr\n");
+  options.args = {"--setting", "colour"};
+  asked = RunWithPipes(camreg_, options, "");
+  ASSERT_TRUE(asked.status);
+  EXPECT_EQ(*asked.status, (ExitStatus{true, 2}));
 }
 
 // A private CUPS scheduler with one queue that writes its jobs to a file, unfiltered.
