@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +177,7 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
                      std::string& what) {
   std::vector<std::string> args = words;
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& w : args) argv.push_back(w.data());
   argv.push_back(nullptr);
 
@@ -185,14 +187,14 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
     return false;
   }
   // What the command says on its standard error is kept for the notice, never shown on the screen.
-  FILE* errors = std::tmpfile();
+  const int errors = ::memfd_create("print-command-errors", MFD_CLOEXEC);
   int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
   if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-  if (errors != nullptr) {
-    posix_spawn_file_actions_adddup2(&actions, ::fileno(errors), 2);
+  if (errors >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, errors, 2);
   } else if (devnull >= 0) {
     posix_spawn_file_actions_adddup2(&actions, devnull, 2);
   }
@@ -214,7 +216,7 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
   if (devnull >= 0) ::close(devnull);
   if (rc != 0) {
     ::close(fds[1]);
-    if (errors != nullptr) std::fclose(errors);
+    if (errors >= 0) ::close(errors);
     what = "cannot be started (" + Reason(rc) + ")";
     return false;
   }
@@ -231,8 +233,8 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
   while ((waited = ::waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
   }
   const int wait_error = waited < 0 ? errno : 0;
-  std::string said = errors != nullptr ? LastErrorLine(::fileno(errors), words[0]) : "";
-  if (errors != nullptr) std::fclose(errors);
+  std::string said = errors >= 0 ? LastErrorLine(errors, words[0]) : "";
+  if (errors >= 0) ::close(errors);
   if (waited < 0) {
     // Without its exit status the job cannot be called printed.
     what = "failed (its end could not be seen: " + Reason(wait_error) + ")";

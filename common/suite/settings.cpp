@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 namespace hv {
@@ -22,6 +23,13 @@ std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return out;
+}
+
+// A warning made of these pieces.
+void Warn(std::vector<std::string>& warnings, std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text += piece;
+  warnings.push_back(std::move(text));
 }
 
 // One value applied to the settings; the reason when it is not a value of that key.
@@ -101,7 +109,7 @@ void ParseFile(const ConfigFile& file, Settings& s, std::vector<std::string>& wa
     if (text.empty() || text[0] == '#') continue;
     const std::size_t eq = text.find('=');
     if (eq == std::string_view::npos) {
-      warnings.push_back(where + "not a 'key = value' line; it is ignored");
+      Warn(warnings, {where, "not a 'key = value' line; it is ignored"});
       continue;
     }
     const std::string name = Lower(TrimBlanks(text.substr(0, eq)));
@@ -111,9 +119,9 @@ void ParseFile(const ConfigFile& file, Settings& s, std::vector<std::string>& wa
       if (k.name == name) key = &k;
     }
     if (key == nullptr) {
-      warnings.push_back(where + "unknown key '" + name + "'; it is ignored");
+      Warn(warnings, {where, "unknown key '", name, "'; it is ignored"});
     } else if (auto why = key->apply(s, value)) {
-      warnings.push_back(where + name + ": " + *why + "; the earlier value is kept");
+      Warn(warnings, {where, name, ": ", *why, "; the earlier value is kept"});
     }
   }
 }
@@ -129,7 +137,7 @@ Settings ParseSettings(const std::vector<ConfigFile>& files, const EnvironmentLo
     const char* value = env(key.variable);
     if (value == nullptr || (*value == '\0' && !key.empty_counts)) continue;
     if (auto why = key.apply(s, TrimBlanks(value))) {
-      warnings.push_back(std::string(key.variable) + ": " + *why + "; the earlier value is kept");
+      Warn(warnings, {key.variable, ": ", *why, "; the earlier value is kept"});
     }
   }
   if (s.home_folder.empty()) {

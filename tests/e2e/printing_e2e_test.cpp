@@ -2,6 +2,7 @@
 // thousand camshafts loaded with dbtool, the printer set in a configuration file, and what reaches
 // the print command (a recording script, a failing one, a CUPS queue to a file) checked byte for
 // byte: pages, headings, form feeds and the printer's encoding.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -35,13 +36,6 @@ constexpr bool kBuiltDbtool = true;
 constexpr bool kBuiltDbtool = false;
 #endif
 
-#define REQUIRE_PROGRAM(var, name, built)        \
-  const std::string var = ProgramPath(name);     \
-  if (!IsExecutable(var)) {                      \
-    if (built) FAIL() << var << " is missing";   \
-    GTEST_SKIP() << var << " is not built here"; \
-  }
-
 #define AWAIT_AT(s, row, col, text)                                              \
   ASSERT_TRUE((s).WaitForText(row, col, text))                                   \
       << "waiting for \"" << (text) << "\" at " << (row) << "," << (col) << "\n" \
@@ -49,6 +43,7 @@ constexpr bool kBuiltDbtool = false;
 
 constexpr int kCamshafts = 1000;
 const std::string kRule(69, '\xC4');  // code page 437 horizontal lines
+const std::string kEmpty;
 
 class TempFolder {
  public:
@@ -62,7 +57,7 @@ class TempFolder {
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
+  const fs::path& Path() const { return path_; }
 
  private:
   fs::path path_;
@@ -156,6 +151,7 @@ std::string Row(int i) {
 // count; a form feed before each further page.
 std::string ExpectedList(const std::string& date, int count, int page_length) {
   std::vector<std::string> body;
+  body.reserve(static_cast<std::size_t>(count) + 2);
   for (int i = 0; i < count; ++i) body.push_back(Row(i));
   body.push_back("");
   body.push_back(std::to_string(count) + " camshafts");
@@ -181,7 +177,10 @@ std::string ExpectedList(const std::string& date, int count, int page_length) {
     const std::string mark = "Page " + std::to_string(page);
     Place(title, 81 - static_cast<int>(mark.size()), mark);
     if (page > 1) out += "\f";
-    out += title + "\n\n" + head1 + "\n" + head2 + "\n" + kRule + "\n";
+    for (const std::string& line : {title, kEmpty, head1, head2, kRule}) {
+      out += line;
+      out += '\n';
+    }
     for (std::size_t i = first; i < body.size() && i < first + per_page; ++i) out += body[i] + "\n";
   }
   return out;
@@ -209,7 +208,7 @@ SessionOptions InFolder(const fs::path& folder) {
 class PrintingE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder_.path().empty());
+    ASSERT_FALSE(folder_.Path().empty());
     if (!IsExecutable(camreg_)) {
       if (kBuiltCamreg) FAIL() << camreg_ << " is missing";
       GTEST_SKIP() << camreg_ << " is not built here";
@@ -219,10 +218,10 @@ class PrintingE2e : public ::testing::Test {
       GTEST_SKIP() << dbtool_ << " is not built here";
     }
   }
-  void Config(const std::string& text) { WriteFile(folder_.path() / "cfg/haldravek/config", text); }
+  void Config(const std::string& text) { WriteFile(folder_.Path() / "cfg/haldravek/config", text); }
 
   TempFolder folder_;
-  const fs::path& dir_ = folder_.path();
+  const fs::path& dir_ = folder_.Path();
   const std::string camreg_ = ProgramPath("camreg");
   const std::string dbtool_ = ProgramPath("dbtool");
 };
@@ -354,7 +353,7 @@ class CupsQueue {
                   "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
                   "/log/page_log\nFileDevice Yes\n");
     WriteFile(dir_ / "root/cupsd.conf",
-              "Listen " + socket() +
+              "Listen " + SocketPath() +
                   "\nLogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                   "<Location /admin>\n  AuthType None\n  Order allow,deny\n  Allow all\n"
@@ -378,15 +377,18 @@ class CupsQueue {
     pid_ = ::fork();
     if (pid_ == 0) {
       const std::string log = d + "/log/cupsd.out";
-      std::freopen(log.c_str(), "w", stdout);
-      std::freopen(log.c_str(), "a", stderr);
+      const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+      }
       ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (d + "/root/cupsd.conf").c_str(), "-s",
               (d + "/root/cups-files.conf").c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     if (pid_ < 0) return "cannot start cupsd";
     SessionOptions options;
-    options.env["CUPS_SERVER"] = socket();
+    options.env["CUPS_SERVER"] = SocketPath();
     for (int i = 0; i < 100; ++i) {
       options.args = {"-r"};
       PlainRun r = RunWithPipes("/usr/bin/lpstat", options, "");
@@ -396,7 +398,7 @@ class CupsQueue {
                         "hvline",
                         "-E",
                         "-v",
-                        "file://" + output().string(),
+                        "file://" + OutputFile().string(),
                         "-P",
                         d + "/lineprinter.ppd"};
         PlainRun added = RunWithPipes("/usr/sbin/lpadmin", options, "");
@@ -407,8 +409,8 @@ class CupsQueue {
     }
     return "the private cupsd did not start: " + ReadFile(dir_ / "log/cupsd.out");
   }
-  std::string socket() const { return (dir_ / "cups.sock").string(); }
-  fs::path output() const { return dir_ / "out/hvline.prn"; }
+  std::string SocketPath() const { return (dir_ / "cups.sock").string(); }
+  fs::path OutputFile() const { return dir_ / "out/hvline.prn"; }
 
  private:
   fs::path dir_;
@@ -433,7 +435,7 @@ TEST_F(PrintingE2e, ThroughARealCupsQueueToAFileDevice) {
   ASSERT_EQ(why, "");
   Config("printer = lp -d hvline\nprinter_encoding = cp437\npage_length = 40\n");
   SessionOptions options = InFolder(dir_);
-  options.env["CUPS_SERVER"] = queue.socket();
+  options.env["CUPS_SERVER"] = queue.SocketPath();
   PtySession s(camreg_, options);
   ASSERT_TRUE(s.started()) << s.error();
   AWAIT_AT(s, 19, 19, "Is printer available for output? (Y/N) : Y");
@@ -445,7 +447,7 @@ TEST_F(PrintingE2e, ThroughARealCupsQueueToAFileDevice) {
   // The queue prints in its own time.
   std::string printed;
   for (int i = 0; i < 200; ++i) {
-    printed = ReadFile(queue.output());
+    printed = ReadFile(queue.OutputFile());
     const std::string date = DateOf(printed);
     if (!date.empty() && printed.size() >= ExpectedList(date, 100, 40).size()) break;
     std::this_thread::sleep_for(Millis{100});
