@@ -291,6 +291,43 @@ TEST_F(PrintingE2e, AFailingCommandIsShownOnTheScreenAndTheListKeptInLpt1) {
   ASSERT_TRUE(s.WaitForExit(Millis{10000})) << s.Dump();
 }
 
+TEST_F(PrintingE2e, AnOtherEquipmentListTheCommandRefusesIsNamedAndKept) {
+  ASSERT_TRUE(MakeCamSet(camreg_, dbtool_, dir_, 1));
+  Config(
+      "printer = sh -c 'cat >/dev/null; echo \"queue office is stopped\" >&2; exit 3'\n"
+      "printer_encoding = ascii\n");
+  PtySession s(camreg_, InFolder(dir_));
+  ASSERT_TRUE(s.started()) << s.error();
+  AWAIT_AT(s, 19, 19, "Is printer available for output? (Y/N) : Y");
+  s.Type("\r");
+  AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
+  s.Type("6\r");
+  AWAIT_AT(s, 17, 1, "      7    Go back to main Menu");
+  s.Type("4\r");
+  ASSERT_TRUE(s.WaitForScreenContains("Title of new Other Parts List")) << s.Dump();
+  s.Type("Small block\rHeadlight relay\r\r");
+  ASSERT_TRUE(s.WaitForScreenContains("List numbers of items to be changed:")) << s.Dump();
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitForScreenContains("new List No.?  (Y/N): Y")) << s.Dump();
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitForScreenContains("Press any key.")) << s.Dump();
+  auto trim = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+  EXPECT_EQ(trim(s.Row(24)) + " " + trim(s.Row(25)),
+            "The printer command sh failed (exit 3: queue office is stopped); the list is kept in "
+            "lpt1.txt in " +
+                dir_.string() + ". Press any key.")
+      << s.Dump();
+  std::string first = "                   Other Recommended Equipment List No. 1";
+  first += std::string(80 - first.size() - 6, ' ') + "Page 1";
+  EXPECT_EQ(ReadFile(dir_ / "lpt1.txt"), first + "\n" + std::string(37 - 11 / 2, ' ') +
+                                             "(For Small block)\n\n"
+                                             "Headlight relay\n");
+  s.Type("x");
+  AWAIT_AT(s, 17, 1, "      7    Go back to main Menu");
+  s.Type("7\r7\r");
+  ASSERT_TRUE(s.WaitForExit(Millis{10000})) << s.Dump();
+}
+
 TEST_F(PrintingE2e, SettingsGiveThePrinterQuestionItsDefaultAndBadLinesAreNamed) {
   ASSERT_TRUE(MakeCamSet(camreg_, dbtool_, dir_, 3));
   Config("printer_question = N\ncolour = red\n");
