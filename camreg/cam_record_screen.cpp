@@ -1,5 +1,7 @@
 // The camshaft record screen: the 20 item questions, the record shown by item number, and the
 // choices that add, view and change, and delete camshafts in CAM.DBF with HG.NDX and FAM.NDX.
+#include <optional>
+
 #include "cam_files.h"
 #include "camreg_shared.h"
 
@@ -9,6 +11,15 @@ namespace status = hv::dbase::status;
 using hv::kLineEnd;
 using hv::kNoLineEnd;
 using hv::dbase::Status;
+
+namespace {
+
+constexpr const char* const kCharacteristicPrompts[] = {
+    "Cam characteristic: IDLE QUALITY:", "Cam characteristic: POWER:",
+    "Cam characteristic: TORQUE:",       "Cam characteristic: FUEL ECONOMY:",
+    "Cam characteristic: TOWING:",       "Cam characteristic: COMMENTS:"};
+
+}  // namespace
 
 void CamReg::OpenCamFiles(CamFiles& files) {
   Status st = db_.OpenTable(kTableName, 0, files.table);
@@ -82,19 +93,29 @@ std::string CamReg::ReadInForm(int box_column, std::string_view box, std::size_t
 
 int CamReg::AskListNumber(std::string_view prompt) {
   // A list number that CAM.DBT does not hold would leave the record pointing at nothing: it is
-  // refused with a beep and asked again in place. 0 (or less) is no list.
+  // refused with a beep and asked again in place. 0 (or less) is no list. "?" shows the lists
+  // CAM.DBT holds first.
   const hv::CursorPos at = con_.CursorPosition();
-  while (true) {
-    std::int16_t number = 0;
-    con_.PromptInput(prompt, number, kKeepRow);
-    if (number <= 0 || ListExists(number)) {
-      con_.PrintText("", kLineEnd);
-      return number;
-    }
-    con_.Beep();
+  auto again = [&] {
     con_.MoveCursor(at.row, at.col);
     con_.PrintBlanks(hv::kCols - at.col);
     con_.MoveCursor(at.row, at.col);
+  };
+  while (true) {
+    std::string typed;
+    con_.PromptInput(prompt, typed, kKeepRow);
+    if (typed == "?") {
+      ShowStoredLists();
+      again();
+      continue;
+    }
+    const std::optional<int> number = ListNumberAnswer(typed);
+    if (number && (*number <= 0 || ListExists(*number))) {
+      con_.PrintText("", kLineEnd);
+      return *number;
+    }
+    con_.Beep();
+    again();
   }
 }
 
@@ -186,11 +207,7 @@ void CamReg::AskItem(Field item) {
       value = ListNumberField(AskListNumber(""));
       break;
     default: {
-      static const char* const kPrompts[] = {
-          "Cam characteristic: IDLE QUALITY:", "Cam characteristic: POWER:",
-          "Cam characteristic: TORQUE:",       "Cam characteristic: FUEL ECONOMY:",
-          "Cam characteristic: TOWING:",       "Cam characteristic: COMMENTS:"};
-      con_.PrintText(kPrompts[item - kIdleQuality], kLineEnd);
+      con_.PrintText(kCharacteristicPrompts[item - kIdleQuality], kLineEnd);
       con_.TabTo(16);
       value = Fit(line(), width);
       break;
@@ -198,8 +215,13 @@ void CamReg::AskItem(Field item) {
   }
 }
 
+void CamReg::SetWindow(int top, int bottom) {
+  con_.SetTextWindow(top, bottom);
+  window_ = {top, bottom};
+}
+
 void CamReg::ShowRecord() {
-  con_.SetTextWindow();
+  SetWindow(1, hv::kRows);
   con_.ClearScreen();
   auto item = [this](Field field) {
     con_.PrintFormatted("##. ", {static_cast<double>(field)});
@@ -286,19 +308,53 @@ bool CamReg::FindCamshaft(CamFiles& files, std::uint32_t& record_number, std::st
   return false;
 }
 
+// The passes of the record screen: the listed items asked, the record shown, the items to change
+// asked, until that answer is empty. False when a change's part number is not found; `changed`
+// tells whether anything was entered.
+bool CamReg::RecordPasses(CamFiles& files, ListAction action, ItemList items, bool& changed,
+                          Camshaft& cam) {
+  while (true) {
+    con_.ClearScreen(hv::Console::ClearWhat::kWindow);
+    for (int k = 1; k <= items.count; ++k) {
+      const int item = items.entry[static_cast<std::size_t>(k)];
+      if (!IsField(item)) continue;
+      AskItem(Field(item));
+      if (action == ListAction::kChange && item == kPartNumber && !changed) {
+        // A change starts from the record of the part number: no further item this pass.
+        if (!FindCamshaft(files, cam.number, cam.record)) return false;
+        cam.old_hg = values_[kPartNumber];
+        cam.old_family = values_[kFamilyKey];
+        break;
+      }
+    }
+    ShowRecord();
+    SetWindow(std::min(con_.CursorPosition().row + 1, 24), 24);
+    std::string answer;
+    con_.ReadLine("List numbers of items to be changed: ", answer);
+    if (ParseItemList(answer, items) == 0) return true;
+    changed = true;
+  }
+}
+
+// "Send new data to file?" and, unless answered N, the write. False when answered N.
+bool CamReg::SendToFile(CamFiles& files, ListAction action, const Camshaft& cam) {
+  con_.PrintText("", kLineEnd);
+  con_.PrintText("Send new data to file?  (Y/N): Y", kNoLineEnd);
+  if (AnswerAt(32) == "N") return false;
+  WriteCamshaft(files, action, cam.number, cam.record, cam.old_hg, cam.old_family);
+  return true;
+}
+
 void CamReg::AddOrChange(ListAction action) {
   const bool add = action == ListAction::kAdd;
   CamFiles files(db_);
   OpenCamFiles(files);
   while (true) {
-    con_.SetTextWindow();
+    SetWindow(1, hv::kRows);
     con_.ClearScreen();
-    std::string record;
-    std::uint32_t record_number = 0;
-    std::string old_hg, old_family;
+    Camshaft cam;
     ItemList items;
     bool changed = add;
-    bool found = add;
     if (add) {
       items.count = kFieldCount;
       for (Field field : kAllFields) items.entry[static_cast<std::size_t>(field)] = field;
@@ -306,39 +362,8 @@ void CamReg::AddOrChange(ListAction action) {
       items.count = 1;
       items.entry[1] = kPartNumber;
     }
-    bool missing = false;
-    // Passes: the listed items asked, the record shown, the items to change asked.
-    while (true) {
-      con_.ClearScreen(hv::Console::ClearWhat::kWindow);
-      for (int k = 1; k <= items.count; ++k) {
-        const int item = items.entry[static_cast<std::size_t>(k)];
-        if (!IsField(item)) continue;
-        AskItem(Field(item));
-        if (!add && item == kPartNumber && !changed) {
-          // A change starts from the record of the part number: no further item this pass.
-          missing = !FindCamshaft(files, record_number, record);
-          if (!missing) {
-            found = true;
-            old_hg = values_[kPartNumber];
-            old_family = values_[kFamilyKey];
-          }
-          break;
-        }
-      }
-      if (missing) break;
-      ShowRecord();
-      con_.SetTextWindow(std::min(con_.CursorPosition().row + 1, 24), 24);
-      std::string answer;
-      con_.ReadLine("List numbers of items to be changed: ", answer);
-      if (ParseItemList(answer, items) == 0) break;
-      changed = true;
-    }
-    if (!missing && changed && found) {
-      con_.PrintText("", kLineEnd);
-      con_.PrintText("Send new data to file?  (Y/N): Y", kNoLineEnd);
-      if (AnswerAt(32) == "N") break;
-      WriteCamshaft(files, action, record_number, record, old_hg, old_family);
-    }
+    const bool found = RecordPasses(files, action, items, changed, cam);
+    if (found && changed && !SendToFile(files, action, cam)) break;
     if (add) {
       con_.PrintText("Add another camshaft?  (Y/N): Y", kNoLineEnd);
       if (AnswerAt(31) == "N") break;
@@ -348,7 +373,27 @@ void CamReg::AddOrChange(ListAction action) {
     }
   }
   files.Close();
-  con_.SetTextWindow();
+  SetWindow(1, hv::kRows);
+}
+
+void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) {
+  Camshaft cam;
+  cam.number = record_number;
+  if (ReadCamRecord(db_, files.table, record_number, cam.record, values_) != status::kOk) {
+    con_.Beep();  // the listing names the record that cannot be read
+    return;
+  }
+  cam.old_hg = values_[kPartNumber];
+  cam.old_family = values_[kFamilyKey];
+  SetWindow(1, hv::kRows);
+  try {
+    bool changed = false;
+    RecordPasses(files, ListAction::kChange, ItemList{}, changed, cam);
+    if (changed) SendToFile(files, ListAction::kChange, cam);
+  } catch (const Escaped&) {
+    // Back to the listing without writing.
+  }
+  SetWindow(1, hv::kRows);
 }
 
 void CamReg::Delete() {

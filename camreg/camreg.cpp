@@ -1,5 +1,6 @@
 #include "camreg.h"
 
+#include "cam_files.h"
 #include "camreg_shared.h"
 
 namespace camreg {
@@ -8,9 +9,31 @@ using hv::kLineEnd;
 using hv::kNoLineEnd;
 using hv::dbase::Status;
 
+namespace {
+
+constexpr const char* const kMainMenuEntries[] = {
+    "Enter 1 to Add a camshaft to the list",
+    "      2    View and/or change data for a camshaft",
+    "      3    Delete a camshaft from the list",
+    "      4    View the list of camshafts",
+    "      5    Print the list of camshafts",
+    "      6    View, add, or change a list of recommended parts",
+    "      7    Quit",
+};
+
+}  // namespace
+
 CamReg::CamReg(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
 
 void CamReg::Run() {
+  // Escape at any question leaves it for the menu it came from (see Escaped).
+  struct EscapeHandler {
+    explicit EscapeHandler(hv::Console& con) : con(con) {
+      con.SetEscapeHandler([] { throw Escaped{}; });
+    }
+    ~EscapeHandler() { con.SetEscapeHandler(nullptr); }
+    hv::Console& con;
+  } escape(con_);
   StartUp();
   MainMenu();
 }
@@ -23,12 +46,13 @@ bool CamReg::ClosePrinter(hv::Channel channel) {
   return false;
 }
 
-void CamReg::PressAnyKey() {
+std::string CamReg::PressAnyKey() {
   con_.MoveCursor(25, 25);
   con_.PrintText("Press any key to continue.", kNoLineEnd);
-  con_.WaitKey();
+  std::string key = con_.WaitKey();
   con_.MoveCursor(25, 25);
   con_.PrintBlanks(28);
+  return key;
 }
 
 std::string CamReg::AnswerAt(int column) {
@@ -44,16 +68,17 @@ void CamReg::EndWithFileMessage(std::string_view name, Status st, std::string_vi
   con_.MoveCursor(10, 5);
   std::string what = detail.empty() ? std::string(hv::dbase::StatusText(st)) : std::string(detail);
   con_.PrintText("CAMREG cannot work with " + std::string(name) + ": " + what + ".", kLineEnd);
+  const std::string advice =
+      MendingAdvice(".", name, st == hv::dbase::status::kNotFound && detail.empty());
   con_.MoveCursor(12, 5);
-  con_.PrintText("The camshaft list is kept in CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX in the",
+  con_.PrintText("The camshaft list is kept in CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX here.",
                  kLineEnd);
   con_.MoveCursor(13, 5);
-  con_.PrintText("current folder. To start an empty list here, run:  camreg --init", kLineEnd);
+  con_.PrintText(advice, kLineEnd);
   PressAnyKey();
   con_.CloseDevice();
   throw hv::ProgramTransfer{"", rt_.block, 1,
-                            "cannot work with " + std::string(name) + ": " + what +
-                                " (to start an empty list in this folder: camreg --init)"};
+                            "cannot work with " + std::string(name) + ": " + what + ". " + advice};
 }
 
 // ------------------------------------------------------------------------- start-up, menu
@@ -83,27 +108,25 @@ void CamReg::StartUp() {
   con_.PrintText("(If not, all output will go to the screen)", kNoLineEnd);
   con_.MoveCursor(19, 60);
   std::string answer;
-  con_.PromptInput("", answer);
+  try {
+    con_.PromptInput("", answer);
+  } catch (const Escaped&) {
+    // Nothing is open yet: Escape here ends the program as the menu's Quit does.
+    con_.ClearScreen();
+    con_.CloseDevice();
+    rt_.launcher.EndProgram();
+  }
   const std::string letter = YesNoAnswer(answer);
   const bool printer = printer_by_default ? letter != "N" : letter == "Y";
   device_ = printer ? "lpt1:" : "scrn:";
 }
 
 void CamReg::MainMenu() {
-  static const char* const kEntries[] = {
-      "Enter 1 to Add a camshaft to the list",
-      "      2    View and/or change data for a camshaft",
-      "      3    Delete a camshaft from the list",
-      "      4    View the list of camshafts",
-      "      5    Print the list of camshafts",
-      "      6    View, add, or change a list of recommended parts",
-      "      7    Quit",
-  };
   while (true) {
-    con_.SetTextWindow();
+    SetWindow(1, hv::kRows);
     con_.ClearScreen();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
-    for (const char* entry : kEntries) {
+    for (const char* entry : kMainMenuEntries) {
       con_.TabTo(20);
       con_.PrintText(entry, kLineEnd);
       con_.PrintText("", kLineEnd);
@@ -111,35 +134,48 @@ void CamReg::MainMenu() {
     con_.MoveCursor(19, 1);
     con_.TabTo(20);
     std::int16_t choice = 0;
-    con_.PromptInput("      ", choice);
-    con_.ClearScreen();
-    switch (static_cast<MainChoice>(choice)) {
-      case MainChoice::kAdd:
-        AddOrChange(ListAction::kAdd);
-        break;
-      case MainChoice::kChange:
-        AddOrChange(ListAction::kChange);
-        break;
-      case MainChoice::kDelete:
-        Delete();
-        break;
-      case MainChoice::kView:
-        CamshaftList(false);
-        break;
-      case MainChoice::kPrint:
-        CamshaftList(true);
-        break;
-      case MainChoice::kParts:
-        PartsMenu();
-        break;
-      case MainChoice::kQuit:
-        con_.CloseDevice();
-        rt_.launcher.EndProgram();
-        break;
-      default:
-        con_.Beep();
-        break;
+    try {
+      con_.PromptInput("      ", choice);
+    } catch (const Escaped&) {
+      choice = static_cast<std::int16_t>(MainChoice::kQuit);
     }
+    con_.ClearScreen();
+    try {
+      RunChoice(static_cast<MainChoice>(choice));
+    } catch (const Escaped&) {
+      // Left a question: whatever was typed for it is dropped, the files were closed on the way.
+      con_.CloseDevice();
+    }
+  }
+}
+
+void CamReg::RunChoice(MainChoice choice) {
+  switch (choice) {
+    case MainChoice::kAdd:
+      AddOrChange(ListAction::kAdd);
+      break;
+    case MainChoice::kChange:
+      AddOrChange(ListAction::kChange);
+      break;
+    case MainChoice::kDelete:
+      Delete();
+      break;
+    case MainChoice::kView:
+      CamshaftList(false);
+      break;
+    case MainChoice::kPrint:
+      CamshaftList(true);
+      break;
+    case MainChoice::kParts:
+      PartsMenu();
+      break;
+    case MainChoice::kQuit:
+      con_.CloseDevice();
+      rt_.launcher.EndProgram();
+      break;
+    default:
+      con_.Beep();
+      break;
   }
 }
 

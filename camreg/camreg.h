@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,10 @@ enum class PartsChoice : std::int16_t {
   kViewOther = 6,
   kBack = 7
 };
+// Thrown when Escape is typed at a question: caught by the menu the question's screen came from,
+// after every file of the screen was closed on the way.
+struct Escaped {};
+
 // What a choice does with a list (or a camshaft record).
 enum class ListAction { kAdd, kChange, kView };
 // The options of a maker's list's Choose question.
@@ -61,7 +66,9 @@ class CamReg {
   // Start-up and main menu (camreg.cpp).
   void StartUp();
   void MainMenu();
-  void PressAnyKey();
+  void RunChoice(MainChoice choice);
+  // "Press any key to continue." on row 25; returns the key.
+  std::string PressAnyKey();
   // Closes a printed list's channel; a job the printer did not take is shown on the bottom rows
   // until a key is pressed. False then.
   bool ClosePrinter(hv::Channel channel);
@@ -71,8 +78,16 @@ class CamReg {
                                        std::string_view detail = {});
 
   // The camshaft record screen: add, change, delete (cam_record_screen.cpp).
+  struct Camshaft;
   void OpenCamFiles(CamFiles& files);
   void AddOrChange(ListAction action);
+  bool RecordPasses(CamFiles& files, ListAction action, ItemList items, bool& changed,
+                    Camshaft& cam);
+  bool SendToFile(CamFiles& files, ListAction action, const Camshaft& cam);
+  // The record screen of a camshaft of the listing, as a change; Escape returns to the listing.
+  void ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number);
+  // The text window of the record screen, kept for redrawing it after the lists are shown.
+  void SetWindow(int top, int bottom);
   bool FindCamshaft(CamFiles& files, std::uint32_t& record_number, std::string& record);
   void AskItem(Field item);
   int AskListNumber(std::string_view prompt);
@@ -84,11 +99,27 @@ class CamReg {
                      std::string record, const std::string& old_hg, const std::string& old_family);
   void Delete();
 
+  // The lists CAM.DBT holds, a page at a time; the screen is put back as it was
+  // (list_catalogue.cpp).
+  void ShowStoredLists();
+  // A typed list number by the rules of a number question; nullopt when it is refused.
+  static std::optional<int> ListNumberAnswer(std::string_view typed);
+
   // The list of camshafts (cam_listing.cpp).
+  struct ListRow;
+  struct ListScope;
+  class ListReader;
   void CamshaftList(bool print);
+  ListScope AskListScope(bool print);
+  static ListScope ScopeOf(std::string_view typed);
+  void PrintCamshaftList(const ListScope& scope, ListReader& reader, hv::Channel channel);
+  void ShowCamshaftPages(const ListScope& scope, CamFiles& files, ListReader& reader,
+                         const std::string& printer_error);
+  void OpenListedRow(CamFiles& files, std::vector<ListRow>& rows, char first_digit);
 
   // The recommended-parts submenu and the maker's lists (hg_lists.cpp).
   void PartsMenu();
+  void RunPartsChoice(PartsChoice choice);
   int OpenMemo();
   bool SaveList(int memo, const std::string& text, std::string& number);
   void ListMissingNote(const std::string& number);
@@ -122,6 +153,10 @@ class CamReg {
   hv::dbase::DbfAccess db_;
   std::string device_ = "lpt1:";
   CamRecord values_;
+  struct {
+    int top = 1;
+    int bottom = hv::kRows;
+  } window_;
   HgListForm form_;
 };
 

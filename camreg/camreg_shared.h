@@ -40,6 +40,14 @@ inline std::string StatusWords(hv::dbase::Status st) {
 hv::dbase::Status ReadCamRecord(hv::dbase::DbfAccess& db, int table, std::uint32_t record_number,
                                 std::string& record, CamRecord& values);
 
+// A camshaft on the record screen: where it is in CAM.DBF (0 for a new one) and the keys it had.
+struct CamReg::Camshaft {
+  std::string record;
+  std::uint32_t number = 0;
+  std::string old_hg;
+  std::string old_family;
+};
+
 // CAM.DBF with its two indexes, closed on every way out of a choice.
 struct CamReg::CamFiles {
   explicit CamFiles(hv::dbase::DbfAccess& db) : db(db) {}

@@ -14,6 +14,16 @@ using hv::dbase::Status;
 
 namespace {
 
+constexpr const char* const kPartsMenuEntries[] = {
+    "Enter 1 to Add an entirely new list of HG Recom. Parts, and print it",
+    "      2    Change an existing list of HG Recom. Parts, and print new list",
+    "      3    View an existing list of HG Recom. Parts",
+    "      4    Add an entirely new list of Other Recom. Parts, and print it",
+    "      5    Change an existing list of Other Recom. Parts, and print new list",
+    "      6    View an existing list of Other Recom. Parts",
+    "      7    Go back to main Menu",
+};
+
 const std::string kHeading = "Haldravek Gear Recommended Parts List";
 
 // Each kind of list has its add, change and view choice, in that order.
@@ -33,19 +43,10 @@ ListAction ActionOf(PartsChoice choice) {
 }  // namespace
 
 void CamReg::PartsMenu() {
-  static const char* const kEntries[] = {
-      "Enter 1 to Add an entirely new list of HG Recom. Parts, and print it",
-      "      2    Change an existing list of HG Recom. Parts, and print new list",
-      "      3    View an existing list of HG Recom. Parts",
-      "      4    Add an entirely new list of Other Recom. Parts, and print it",
-      "      5    Change an existing list of Other Recom. Parts, and print new list",
-      "      6    View an existing list of Other Recom. Parts",
-      "      7    Go back to main Menu",
-  };
   while (true) {
-    con_.SetTextWindow();
+    SetWindow(1, hv::kRows);
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
-    for (const char* entry : kEntries) {
+    for (const char* entry : kPartsMenuEntries) {
       con_.PrintText(entry, kLineEnd);
       con_.PrintText("", kLineEnd);
     }
@@ -54,24 +55,34 @@ void CamReg::PartsMenu() {
     con_.PromptInput("      ", choice);
     con_.ClearScreen();
     const auto picked = static_cast<PartsChoice>(choice);
-    switch (picked) {
-      case PartsChoice::kNewHg:
-      case PartsChoice::kChangeHg:
-      case PartsChoice::kViewHg:
-        HgList(ActionOf(picked));
-        break;
-      case PartsChoice::kNewOther:
-      case PartsChoice::kChangeOther:
-      case PartsChoice::kViewOther:
-        OtherList(ActionOf(picked));
-        break;
-      case PartsChoice::kBack:
-        return;
-      default:
-        con_.CloseDevice();
-        con_.ClearScreen();
-        break;
+    if (picked == PartsChoice::kBack) return;
+    try {
+      RunPartsChoice(picked);
+    } catch (const Escaped&) {
+      // Left a list without saving it: CAM.DBT was closed on the way; the submenu again.
+      SetWindow(1, hv::kRows);
+      con_.CloseDevice();
+      con_.ClearScreen();
     }
+  }
+}
+
+void CamReg::RunPartsChoice(PartsChoice choice) {
+  switch (choice) {
+    case PartsChoice::kNewHg:
+    case PartsChoice::kChangeHg:
+    case PartsChoice::kViewHg:
+      HgList(ActionOf(choice));
+      break;
+    case PartsChoice::kNewOther:
+    case PartsChoice::kChangeOther:
+    case PartsChoice::kViewOther:
+      OtherList(ActionOf(choice));
+      break;
+    default:
+      con_.CloseDevice();
+      con_.ClearScreen();
+      break;
   }
 }
 
@@ -107,7 +118,17 @@ bool CamReg::SaveList(int memo, const std::string& text, std::string& number) {
 
 bool CamReg::AskStoredList(MemoSession& memo, std::string_view prompt, std::string& number,
                            std::string& text) {
-  con_.PromptInput(prompt, number);
+  // "?" shows the lists CAM.DBT holds, then the question again.
+  const hv::CursorPos at = con_.CursorPosition();
+  while (true) {
+    con_.PromptInput(prompt, number, kKeepRow);
+    if (number != "?") break;
+    ShowStoredLists();
+    con_.MoveCursor(at.row, at.col);
+    con_.PrintBlanks(hv::kCols - at.col);
+    con_.MoveCursor(at.row, at.col);
+  }
+  con_.PrintText("", kLineEnd);
   std::string read;
   if (db_.ReadMemo(memo.handle(), number, read) != status::kOk) return false;
   text = read;

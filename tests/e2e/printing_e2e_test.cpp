@@ -236,7 +236,7 @@ TEST_F(PrintingE2e, AThousandCamshaftsReachTheCommandInPagesAndCodePage437) {
   AWAIT_AT(s, 19, 19, "Is printer available for output? (Y/N) : Y");
   s.Type("\r");
   AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
-  s.Type("5\r7\r");
+  s.Type("5\r\r7\r");  // every camshaft, then Quit
   auto status = s.WaitForExit(Millis{30000});
   ASSERT_TRUE(status) << s.Dump();
   EXPECT_EQ(*status, (ExitStatus{true, 0}));
@@ -270,7 +270,7 @@ TEST_F(PrintingE2e, AFailingCommandIsShownOnTheScreenAndTheListKeptInLpt1) {
   AWAIT_AT(s, 19, 19, "Is printer available for output? (Y/N) : Y");
   s.Type("\r");
   AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
-  s.Type("5\r");
+  s.Type("5\r\r");  // every camshaft
   ASSERT_TRUE(s.WaitForScreenContains("Press any key.")) << s.Dump();
   const std::string notice =
       "The printer command lp failed (exit 1: no default destination); "
@@ -337,7 +337,7 @@ TEST_F(PrintingE2e, SettingsGiveThePrinterQuestionItsDefaultAndBadLinesAreNamed)
   s.Type("\r");
   AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
   // Choice 5 with the screen as the output device: the list a page at a time.
-  s.Type("5\r");
+  s.Type("5\r\r");  // every camshaft
   AWAIT_AT(s, 1, 27, "Haldravek Gear Camshaft List");
   AWAIT_AT(s, 25, 25, "Press any key to continue.");
   s.Type(" 7\r");
@@ -478,7 +478,7 @@ TEST_F(PrintingE2e, ThroughARealCupsQueueToAFileDevice) {
   AWAIT_AT(s, 19, 19, "Is printer available for output? (Y/N) : Y");
   s.Type("\r");
   AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
-  s.Type("5\r7\r");
+  s.Type("5\r\r7\r");  // every camshaft, then Quit
   ASSERT_TRUE(s.WaitForExit(Millis{30000})) << s.Dump();
   EXPECT_EQ(s.output().find("Press any key"), std::string::npos) << s.Dump();
   // The queue prints in its own time.
