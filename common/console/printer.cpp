@@ -445,8 +445,37 @@ std::optional<std::vector<std::string>> SplitCommandWords(std::string_view text,
 
 // ------------------------------------------------------------------------------- the notice
 
+namespace {
+
+// Outside text (a folder's name, what a command said) as the screen shows it: UTF-8 in code page
+// 437 where it has the character, "?" for the rest and for control characters.
+std::string ScreenText(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const int length = c < 0x80         ? 1
+                       : (c >> 5) == 6  ? 2
+                       : (c >> 4) == 14 ? 3
+                       : (c >> 3) == 30 ? 4
+                                        : 0;
+    char32_t cp = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= utf8.size();
+    for (int k = 1; valid && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    const int mapped = valid ? UnicodeToCp437(cp) : -1;
+    out.push_back(mapped < 0 ? '?' : static_cast<char>(mapped));
+    i += valid ? static_cast<std::size_t>(length) : 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 void ShowPrintNotice(Console& con, std::string_view notice) {
-  const std::string text = std::string(notice) + (notice.empty() ? "" : " ") + "Press any key.";
+  const std::string text = ScreenText(notice) + (notice.empty() ? "" : " ") + "Press any key.";
   // Word-wrapped into at most two rows of 80; a longer notice is cut.
   std::vector<std::string> rows;
   std::string rest = text;
