@@ -19,7 +19,7 @@ constexpr std::string_view kNoDryAir =
 // is beyond the single-precision range.
 std::optional<float> AnswerValue(const std::string& answer) {
   const double v = hv::ParseLeadingNumber(answer).value;
-  const float f = Single(v);
+  const float f = hv::StoreSingle(v);
   if (!std::isfinite(f)) return std::nullopt;
   return f;
 }
@@ -27,11 +27,6 @@ std::optional<float> AnswerValue(const std::string& answer) {
 }  // namespace
 
 AirData::AirData(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
-
-void AirData::Say(int row, int col, std::string_view text) {
-  con_.MoveCursor(row, col);
-  con_.PrintText(text, hv::kLineEnd);
-}
 
 // A refused answer is wiped from its first column to the end of the row: nothing else shares the
 // row of an answer, and an answer never runs past column 80.
@@ -63,16 +58,17 @@ void AirData::Run() {
 
 void AirData::DrawMenu() {
   con_.ClearScreen();
-  con_.SetColors(7, 0);
+  con_.SetColors(hv::colors::kNormal);
   last_variant_ = 0;
-  Say(1, 30, "ATMOSPHERIC UTILITIES");
-  Say(3, 12, "1. DETERMINE BAROMETRIC PRESSURE AT A GIVEN ALTITUDE.");
-  Say(5, 12, "2. ICAO STANDARD ATMOSPHERIC CONDITIONS AT A GIVEN ALTITUDE.");
-  Say(7, 12, "3. RELATIVE ALTITUDE.");
-  Say(9, 12, "4. VAPOR PRESSURE.");
-  Say(11, 12, "5. DRY BAROMETER.");
-  Say(13, 12, "6. RELATIVE HUMIDITY FOR KNOWN WET AND DRY BULB AIR TEMPERATURE.");
-  Say(15, 12, "7. RETURN TO MAIN MENU.");
+  con_.PrintAt(1, 30, "ATMOSPHERIC UTILITIES", hv::kLineEnd);
+  con_.PrintAt(3, 12, "1. DETERMINE BAROMETRIC PRESSURE AT A GIVEN ALTITUDE.", hv::kLineEnd);
+  con_.PrintAt(5, 12, "2. ICAO STANDARD ATMOSPHERIC CONDITIONS AT A GIVEN ALTITUDE.", hv::kLineEnd);
+  con_.PrintAt(7, 12, "3. RELATIVE ALTITUDE.", hv::kLineEnd);
+  con_.PrintAt(9, 12, "4. VAPOR PRESSURE.", hv::kLineEnd);
+  con_.PrintAt(11, 12, "5. DRY BAROMETER.", hv::kLineEnd);
+  con_.PrintAt(13, 12, "6. RELATIVE HUMIDITY FOR KNOWN WET AND DRY BULB AIR TEMPERATURE.",
+               hv::kLineEnd);
+  con_.PrintAt(15, 12, "7. RETURN TO MAIN MENU.", hv::kLineEnd);
 }
 
 // "SELECT NUMBER " until a number from lowest to highest; a number outside is wiped and asked again
@@ -115,7 +111,7 @@ void AirData::RunChoice(int choice) {
 
 bool AirData::AskAgainKey() {
   while (true) {
-    Say(23, 10, "AGAIN (Y-N) = Y");
+    con_.PrintAt(23, 10, "AGAIN (Y-N) = Y", hv::kLineEnd);
     const std::string key = con_.WaitKey();
     if (key == "\r" || key == "Y" || key == "y") return true;
     if (key == "N" || key == "n") return false;
@@ -151,8 +147,8 @@ float AirData::AskValue(int row, int col, std::string_view prompt, Bound bound, 
 
 float AirData::AskReferencePressure() {
   while (true) {
-    Say(5, 15, "Sea level standard or reference barometric");
-    Say(6, 15, "pressure (in. hg.) = 29.92");
+    con_.PrintAt(5, 15, "Sea level standard or reference barometric", hv::kLineEnd);
+    con_.PrintAt(6, 15, "pressure (in. hg.) = 29.92", hv::kLineEnd);
     con_.MoveCursor(6, 36);
     std::string answer;
     con_.PromptInput("", answer);
@@ -168,8 +164,8 @@ float AirData::AskReferencePressure() {
 
 float AirData::AskReferenceTemperature() {
   while (true) {
-    Say(8, 15, "Sea Level Standard or Reference");
-    Say(9, 15, "Air Temperature (deg. F.) = 60.0");
+    con_.PrintAt(8, 15, "Sea Level Standard or Reference", hv::kLineEnd);
+    con_.PrintAt(9, 15, "Air Temperature (deg. F.) = 60.0", hv::kLineEnd);
     con_.MoveCursor(9, 43);
     float t0 = 0;
     con_.PromptInput("", t0);
@@ -178,7 +174,7 @@ float AirData::AskReferenceTemperature() {
       continue;
     }
     t0_ = t0 == 0 ? kStandardTemperature : t0;
-    Say(11, 15, "Relative Humidity Reference is 0%");
+    con_.PrintAt(11, 15, "Relative Humidity Reference is 0%", hv::kLineEnd);
     return t0_;
   }
 }
@@ -193,8 +189,8 @@ float AirData::AskTemperature(int row, int col, std::string_view prompt) {
 
 void AirData::PressureAtAltitudeScreen() {
   con_.ClearScreen();
-  Say(1, 25, "DETERMINE BAROMETRIC PRESSURE");
-  Say(2, 30, "AT A GIVEN ALTITUDE");
+  con_.PrintAt(1, 25, "DETERMINE BAROMETRIC PRESSURE", hv::kLineEnd);
+  con_.PrintAt(2, 30, "AT A GIVEN ALTITUDE", hv::kLineEnd);
   AskReferencePressure();
   alt_ = AskValue(8, 15, "Observed altitude (in feet) = ", Bound::kPositive, false);
   const float pr = PressureAtAltitude(p0_, alt_);
@@ -205,8 +201,8 @@ void AirData::PressureAtAltitudeScreen() {
 
 void AirData::StandardAtmosphereScreen() {
   con_.ClearScreen();
-  Say(1, 22, "ICAO STANDARD ATMOSPHERIC CONDITIONS");
-  Say(2, 30, "AT A GIVEN ALTITUDE");
+  con_.PrintAt(1, 22, "ICAO STANDARD ATMOSPHERIC CONDITIONS", hv::kLineEnd);
+  con_.PrintAt(2, 30, "AT A GIVEN ALTITUDE", hv::kLineEnd);
   while (true) {
     con_.MoveCursor(8, 15);
     con_.PromptInput("Altitude (in feet) = ", alt_);
@@ -226,25 +222,26 @@ void AirData::StandardAtmosphereScreen() {
 void AirData::RelativeAltitudeScreen() {
   con_.ClearScreen();
   if (last_variant_ != 1 && last_variant_ != 2) {
-    Say(1, 32, "RELATIVE ALTITUDE");
-    Say(3, 12, "1. Determine Relative Altitude of a Given Barometric Pressure,");
-    Say(4, 15, "Air Temperature, and Relative Humidity");
-    Say(6, 12, "2. Determine Relative Altitude of a Given Altitude,");
-    Say(7, 15, "Air Temperature, and Relative Humidity");
+    con_.PrintAt(1, 32, "RELATIVE ALTITUDE", hv::kLineEnd);
+    con_.PrintAt(3, 12, "1. Determine Relative Altitude of a Given Barometric Pressure,",
+                 hv::kLineEnd);
+    con_.PrintAt(4, 15, "Air Temperature, and Relative Humidity", hv::kLineEnd);
+    con_.PrintAt(6, 12, "2. Determine Relative Altitude of a Given Altitude,", hv::kLineEnd);
+    con_.PrintAt(7, 15, "Air Temperature, and Relative Humidity", hv::kLineEnd);
     last_variant_ = AskChoice(9, 12, 1, 2);
   }
   con_.ClearScreen();
   if (last_variant_ == 1) {
-    Say(1, 15, "DETERMINE RELATIVE ALTITUDE OF A GIVEN BAROMETRIC");
-    Say(2, 16, "PRESSURE, AIR TEMPERATURE, AND RELATIVE HUMIDITY");
+    con_.PrintAt(1, 15, "DETERMINE RELATIVE ALTITUDE OF A GIVEN BAROMETRIC", hv::kLineEnd);
+    con_.PrintAt(2, 16, "PRESSURE, AIR TEMPERATURE, AND RELATIVE HUMIDITY", hv::kLineEnd);
     AskReferencePressure();
     AskReferenceTemperature();
     pb_ = AskValue(13, 15, "Observed Barometric Pressure (in. hg.) = ", Bound::kPositive, true);
     t_ = AskTemperature(15, 15, "Observed Air Temperature (deg. F.) = ");
     rh_ = AskValue(17, 15, "Observed Relative Humidity (%) = ", Bound::kNotNegative, true);
   } else {
-    Say(1, 16, "DETERMINE RELATIVE ALTITUDE OF A GIVEN ALTITUDE,");
-    Say(2, 21, "AIR TEMPERATURE, AND RELATIVE HUMIDITY");
+    con_.PrintAt(1, 16, "DETERMINE RELATIVE ALTITUDE OF A GIVEN ALTITUDE,", hv::kLineEnd);
+    con_.PrintAt(2, 21, "AIR TEMPERATURE, AND RELATIVE HUMIDITY", hv::kLineEnd);
     AskReferencePressure();
     AskReferenceTemperature();
     alt_ = AskValue(13, 15, "Observed Altitude (feet) = ", Bound::kNone, true);
@@ -260,16 +257,12 @@ void AirData::ShowRelativeAltitude() {
   vp_ = r.vp;
   pd_ = r.pd;
   con_.MoveCursor(19, 15);
-  switch (r.outcome) {
-    case Outcome::kOk:
-      con_.PrintFormatted("RELATIVE ALTITUDE (IN FEET) = ######", {r.altr}, hv::kLineEnd);
-      break;
-    case Outcome::kNoDryAir:
-      con_.PrintText(kNoDryAir, hv::kLineEnd);
-      break;
-    case Outcome::kOutOfRange:
-      con_.PrintText(kTooLarge, hv::kLineEnd);
-      break;
+  if (r.altr) {
+    con_.PrintFormatted("RELATIVE ALTITUDE (IN FEET) = ######", {*r.altr}, hv::kLineEnd);
+  } else if (r.altr.why() == NoAltitude::kNoDryAir) {
+    con_.PrintText(kNoDryAir, hv::kLineEnd);
+  } else {
+    con_.PrintText(kTooLarge, hv::kLineEnd);
   }
 }
 
@@ -278,21 +271,21 @@ void AirData::ShowRelativeAltitude() {
 void AirData::VaporPressureScreen() {
   con_.ClearScreen();
   if (last_variant_ != 3 && last_variant_ != 4) {
-    Say(1, 33, "VAPOR PRESSURE");
-    Say(3, 12, "1. Vapor Pressure at Dew Point (100% Relative Humidity)");
-    Say(5, 12, "2. Vapor Pressure at a Known Relative Humidity");
-    Say(6, 15, "and Air Temperature");
+    con_.PrintAt(1, 33, "VAPOR PRESSURE", hv::kLineEnd);
+    con_.PrintAt(3, 12, "1. Vapor Pressure at Dew Point (100% Relative Humidity)", hv::kLineEnd);
+    con_.PrintAt(5, 12, "2. Vapor Pressure at a Known Relative Humidity", hv::kLineEnd);
+    con_.PrintAt(6, 15, "and Air Temperature", hv::kLineEnd);
     last_variant_ = AskChoice(9, 12, 1, 2) == 1 ? 3 : 4;
   }
   con_.ClearScreen();
   if (last_variant_ == 3) {
-    Say(1, 14, "VAPOR PRESSURE AT DEW POINT (100% RELATIVE HUMIDITY)");
+    con_.PrintAt(1, 14, "VAPOR PRESSURE AT DEW POINT (100% RELATIVE HUMIDITY)", hv::kLineEnd);
     td_ = AskTemperature(3, 12, "Observed Dry Bulb Air Temperature (deg. F.) = ");
-    Say(6, 12, "VAPOR PRESSURE AT DEW POINT, WHICH IS AT");
+    con_.PrintAt(6, 12, "VAPOR PRESSURE AT DEW POINT, WHICH IS AT", hv::kLineEnd);
     sd_ = SaturationVaporPressure(td_).value_or(0.0f);
     ShowFormatted(7, 12, "100 % RELATIVE HUMIDITY (IN. HG.) = #.##", sd_);
   } else {
-    Say(1, 18, "VAPOR PRESSURE AT A KNOWN RELATIVE HUMIDITY");
+    con_.PrintAt(1, 18, "VAPOR PRESSURE AT A KNOWN RELATIVE HUMIDITY", hv::kLineEnd);
     td_ = AskTemperature(3, 12, "Observed Dry Bulb Air Temperature (deg. F.) = ");
     rh_ = AskValue(5, 12, "Observed Relative Humidity (%) = ", Bound::kNotNegative, true);
     vp_ = VaporPressureAtHumidity(td_, rh_);
@@ -315,36 +308,36 @@ void AirData::AskWetDryBulb() {
 void AirData::DryBarometerScreen() {
   con_.ClearScreen();
   if (last_variant_ != 5 && last_variant_ != 6) {
-    Say(1, 34, "DRY BAROMETER");
-    Say(3, 12, "1. Dry Barometer for Known Relative Humidity, Air");
-    Say(4, 15, "Temperature, and Barometer");
-    Say(6, 12, "2. Dry Barometer for Known Wet and Dry Bulb");
-    Say(7, 15, "Air Temperature and Barometer");
+    con_.PrintAt(1, 34, "DRY BAROMETER", hv::kLineEnd);
+    con_.PrintAt(3, 12, "1. Dry Barometer for Known Relative Humidity, Air", hv::kLineEnd);
+    con_.PrintAt(4, 15, "Temperature, and Barometer", hv::kLineEnd);
+    con_.PrintAt(6, 12, "2. Dry Barometer for Known Wet and Dry Bulb", hv::kLineEnd);
+    con_.PrintAt(7, 15, "Air Temperature and Barometer", hv::kLineEnd);
     last_variant_ = AskChoice(10, 12, 1, 2) == 1 ? 5 : 6;
   }
   con_.ClearScreen();
   if (last_variant_ == 5) {
-    Say(1, 20, "DRY BAROMETER FOR KNOWN RELATIVE HUMIDITY,");
-    Say(2, 25, "AIR TEMPERATURE, AND BAROMETER");
+    con_.PrintAt(1, 20, "DRY BAROMETER FOR KNOWN RELATIVE HUMIDITY,", hv::kLineEnd);
+    con_.PrintAt(2, 25, "AIR TEMPERATURE, AND BAROMETER", hv::kLineEnd);
     pb_ = AskValue(5, 12, "Observed Barometric Pressure (in. hg.) = ", Bound::kNone, true);
     td_ = AskTemperature(7, 12, "Observed Dry Bulb (deg. F.) = ");
     rh_ = AskValue(9, 12, "Observed Relative Humidity (%) = ", Bound::kNotNegative, true);
     vp_ = VaporPressureAtHumidity(td_, rh_);
-    pd_ = Single(static_cast<double>(pb_) - vp_);
+    pd_ = hv::StoreSingle(static_cast<double>(pb_) - vp_);
     ShowFormatted(11, 12, "DRY BAROMETRIC PRESSURE (IN. HG.) = ##.##", pd_);
   } else {
-    Say(1, 22, "DRY BAROMETER FOR KNOWN WET AND DRY");
-    Say(2, 25, "AIR TEMPERATURE AND BAROMETER");
+    con_.PrintAt(1, 22, "DRY BAROMETER FOR KNOWN WET AND DRY", hv::kLineEnd);
+    con_.PrintAt(2, 25, "AIR TEMPERATURE AND BAROMETER", hv::kLineEnd);
     AskWetDryBulb();
-    pd_ = Single(static_cast<double>(pb_) - vp_);
+    pd_ = hv::StoreSingle(static_cast<double>(pb_) - vp_);
     ShowFormatted(11, 12, "Dry Barometric Pressure (in. hg.) = ##.##", pd_);
   }
 }
 
 void AirData::RelativeHumidityScreen() {
   con_.ClearScreen();
-  Say(1, 27, "RELATIVE HUMIDITY FOR KNOWN");
-  Say(2, 27, "WET AND DRY BULB TEMPERATURE");
+  con_.PrintAt(1, 27, "RELATIVE HUMIDITY FOR KNOWN", hv::kLineEnd);
+  con_.PrintAt(2, 27, "WET AND DRY BULB TEMPERATURE", hv::kLineEnd);
   AskWetDryBulb();
   rh_ = RelativeHumidity(vp_, sd_);
   ShowFormatted(11, 12, "RELATIVE HUMIDITY = ###.# %", rh_);

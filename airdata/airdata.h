@@ -49,7 +49,6 @@ class AirData {
   void AskWetDryBulb();
   void ShowRelativeAltitude();
 
-  void Say(int row, int col, std::string_view text);
   void BlankAnswer(int row, int col);
   // A result through its picture, or a plain line when the figures give no number.
   void ShowFormatted(int row, int col, std::string_view picture, float value);

@@ -1,4 +1,5 @@
 // camreg: the camshaft master list and its recommended-parts lists.
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,32 +11,57 @@
 
 namespace {
 
+// The installed sample camshaft set: the first data folder that holds one.
+std::string SampleDirectory() {
+  const std::vector<std::string> dirs = hv::DataDirectories();
+  for (const std::string& dir : dirs) {
+    std::error_code ec;
+    const std::filesystem::path cam = std::filesystem::path(dir) / "cam";
+    if (std::filesystem::is_regular_file(cam / "CAM.DBF", ec)) return cam.lexically_normal();
+  }
+  return dirs.empty() ? std::string("cam") : dirs.front() + "/cam";
+}
+
 const hv::ProgramInfo kInfo{
     "camreg", "maintain the camshaft master list and its recommended-parts lists",
     R"(       camreg --init
+       camreg --sample
 
 The maker's master list of camshafts (CAM.DBF, with HG.NDX and FAM.NDX) and
 each camshaft's recommended-parts lists (CAM.DBT), in the current folder;
 lists are shown on the screen or printed.
 
-  --init   create an empty camshaft set in the current folder; never
-           overwrites a file
+  --init     create what the camshaft set in the current folder lacks (all
+             four files in an empty folder; a missing CAM.DBT or index beside
+             an existing CAM.DBF); never changes a file that exists
+  --sample   copy the sample camshaft set into a folder that has none of it
 
 The manual: man camreg
 )",
     [](const std::vector<std::string>& args) -> std::optional<int> {
       if (args.empty()) return std::nullopt;
-      if (args.size() == 1 && args[0] == "--init") {
-        std::string message;
-        bool ok = camreg::CreateEmptyCamSet(".", message);
-        (ok ? std::cout : std::cerr) << "camreg: " << message << '\n';
-        return ok ? 0 : 1;
+      bool init = false, sample = false;
+      for (const std::string& arg : args) {
+        if (arg == "--init" && !init) {
+          init = true;
+        } else if (arg == "--sample" && !sample) {
+          sample = true;
+        } else {
+          std::cerr << "camreg: unknown option '" << arg << "'\n"
+                    << "Usage: camreg [--init] [--sample] [--help] [--version]\n"
+                    << "Try 'camreg --help' for more information.\n";
+          return 2;
+        }
       }
-      const std::string& bad = args[0] == "--init" && args.size() > 1 ? args[1] : args[0];
-      std::cerr << "camreg: unknown option '" << bad << "'\n"
-                << "Usage: camreg [--init] [--help] [--version]\n"
-                << "Try 'camreg --help' for more information.\n";
-      return 2;
+      std::string message;
+      bool ok = false;
+      if (sample) {
+        ok = camreg::CopySampleCamSet(SampleDirectory(), ".", message);
+      } else {
+        ok = camreg::CreateMissingCamPieces(".", message);
+      }
+      (ok ? std::cout : std::cerr) << "camreg: " << message << '\n';
+      return ok ? 0 : 1;
     }};
 
 }  // namespace

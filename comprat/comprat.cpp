@@ -7,6 +7,7 @@
 
 #include "calc.h"
 #include "console/number_format.h"
+#include "console/text.h"
 #include "fields/edit_fields.h"
 
 namespace comprat {
@@ -37,7 +38,7 @@ Comprat::Comprat(hv::Runtime& rt, std::vector<std::string> data_dirs)
 void Comprat::Run() {
   for (;;) {
     console_.ClearScreen();
-    console_.SetColors(7, 0);
+    console_.SetColors(hv::colors::kNormal);
     console_.MoveCursor(1, 19);
     console_.PrintText("        HALDRAVEK COMPRESSION RATIO UTILITY", kLineEnd);
     console_.MoveCursor(5, 19);
@@ -105,10 +106,10 @@ void Comprat::FormulaScreen() {
     const RatioResult r = CompressionRatio(block_.bore, block_.stroke, head_volume_, dome_volume_,
                                            deck_height_, gasket_thickness_, gasket_bore_);
     console_.MoveCursor(20, 22);
-    if (r.defined) {
-      console_.SetColors(15, 0);
-      console_.PrintFormatted("THE COMPRESSION RATIO IS ###.## TO 1", {r.ratio}, kLineEnd);
-      console_.SetColors(7, 0);
+    if (r.ratio) {
+      console_.SetColors(hv::colors::kBright);
+      console_.PrintFormatted("THE COMPRESSION RATIO IS ###.## TO 1", {*r.ratio}, kLineEnd);
+      console_.SetColors(hv::colors::kNormal);
     } else {
       console_.PrintText("NO RATIO CAN BE COMPUTED: THE SWEPT VOLUME IS 0 OR LESS", kLineEnd);
     }
@@ -122,7 +123,7 @@ bool Comprat::BeginAgain() {
   std::string answer;
   // The cursor stays on row 25, so the answer does not scroll the screen.
   console_.PromptInput("", answer, hv::InputOptions{.question_mark = false, .keep_row = true});
-  return YesNoAnswer(answer) == "B";
+  return hv::YesNoAnswer(answer) == "B";
 }
 
 void Comprat::PressAnyKey() {
@@ -381,7 +382,7 @@ bool Comprat::PistonRows(const std::string& piston_key) {
       const std::string dome = Field(pistons_, 5 + 2 * m, record);
 
       const float effective_bore =
-          static_cast<float>(static_cast<double>(block_.bore) + static_cast<double>(ValueOf(size)));
+          hv::StoreSingle(static_cast<double>(block_.bore) + static_cast<double>(ValueOf(size)));
       const float gasket_bore = piston_gasket_bore_ == 0 ? effective_bore : piston_gasket_bore_;
       head_volume_ = head_volume;
       dome_volume_ = ValueOf(dome);
@@ -392,7 +393,7 @@ bool Comprat::PistonRows(const std::string& piston_key) {
           CompressionRatio(effective_bore, block_.stroke, head_volume_, dome_volume_, deck_height_,
                            gasket_thickness_, gasket_bore_);
       const float displacement =
-          static_cast<float>(static_cast<double>(block_.cylinders) * r.swept_volume);
+          hv::StoreSingle(static_cast<double>(block_.cylinders) * r.swept_volume);
 
       ++row_counter;
       if (row_counter == 24) {
@@ -404,8 +405,8 @@ bool Comprat::PistonRows(const std::string& piston_key) {
       console_.PrintText(trw + " " + sp + "  " + size);
       console_.PrintFormatted("  #.### ", {effective_bore});
       console_.PrintText(dome + "cc  " + deck + "   " + gasket + "    ");
-      if (r.defined) {
-        console_.PrintFormatted("###.## CID  ###.## to 1", {displacement, r.ratio}, kLineEnd);
+      if (r.ratio) {
+        console_.PrintFormatted("###.## CID  ###.## to 1", {displacement, *r.ratio}, kLineEnd);
       } else {
         console_.PrintFormatted("###.## CID  ", {displacement});
         console_.PrintText("no ratio", kLineEnd);

@@ -98,9 +98,9 @@ TestCell::Next TestCell::RunOption() {
 
 void TestCell::ShowChangeHint() {
   con_.MoveCursor(3, 22);
-  con_.SetColors(0, 15);
+  con_.SetColors(hv::colors::kChangeHint);
   con_.PrintText(kHint, hv::kLineEnd);
-  con_.SetColors(7, 0);
+  con_.SetColors(hv::colors::kNormal);
 }
 
 void TestCell::BlankRow(int row, int count) {
@@ -133,7 +133,7 @@ void TestCell::EditValue(const Field& field, float& value) {
     con_.PromptInput("", answer_, hv::InputOptions{.question_mark = false, .keep_row = true});
     const int typed_end = con_.CursorPosition().col;
     if (!answer_.empty()) {
-      const float typed = ToSingle(hv::ParseLeadingNumber(answer_).value);
+      const float typed = hv::StoreSingle(hv::ParseLeadingNumber(answer_).value);
       bool refused = !std::isfinite(typed);
       switch (field.refuse) {
         case Refuse::kNothing:
@@ -243,7 +243,7 @@ void TestCell::MeanEffectivePressureScreen() {
             typed_factor_);
   static constexpr std::string_view kBmep = "BRAKE MEAN EFFECTIVE PRESSURE (BMEP) = ###.## ";
   con_.MoveCursor(19, 20);
-  const std::optional<float> bmep =
+  const hv::Result<float> bmep =
       BrakeMeanEffectivePressure(engine_type_, observed_torque_, typed_factor_, cid);
   if (bmep) {
     con_.PrintFormatted(kBmep, {*bmep});
@@ -323,20 +323,21 @@ TestCell::Next TestCell::CorrectionScreens() {
   const Factor factor = AirCorrectionFactor(ps_, ts_, td_, DryAirPressure(pb_, td_, tw_).pd);
   const int factor_row = correction_mode_ == 0 ? 15 : 16;
   con_.MoveCursor(factor_row, 20);
-  switch (factor.status) {
-    case FactorStatus::kOk:
-      break;
-    case FactorStatus::kDryAirNotPositive:
-      con_.PrintText("NO CORRECTION FACTOR: DRY AIR PRESSURE IS 0 OR LESS", hv::kLineEnd);
-      return Next::kAskAgain;
-    case FactorStatus::kTemperatureTooLow:
-      con_.PrintText("NO CORRECTION FACTOR: TEMPERATURE AT OR BELOW -460 F", hv::kLineEnd);
-      return Next::kAskAgain;
-    case FactorStatus::kOutOfRange:
-      con_.PrintText("NO CORRECTION FACTOR: OBSERVED DATA OUT OF RANGE", hv::kLineEnd);
-      return Next::kAskAgain;
+  if (!factor) {
+    switch (*factor.why()) {
+      case NoFactor::kDryAirNotPositive:
+        con_.PrintText("NO CORRECTION FACTOR: DRY AIR PRESSURE IS 0 OR LESS", hv::kLineEnd);
+        break;
+      case NoFactor::kTemperatureTooLow:
+        con_.PrintText("NO CORRECTION FACTOR: TEMPERATURE AT OR BELOW -460 F", hv::kLineEnd);
+        break;
+      case NoFactor::kOutOfRange:
+        con_.PrintText("NO CORRECTION FACTOR: OBSERVED DATA OUT OF RANGE", hv::kLineEnd);
+        break;
+    }
+    return Next::kAskAgain;
   }
-  cf_ = factor.cf;
+  cf_ = *factor;
   const bool warn = NeedsWarning(cf_);
   if (correction_mode_ == 0) {
     con_.PrintFormatted("CORRECTION FACTOR = #.####", {cf_}, hv::kLineEnd);
@@ -363,7 +364,7 @@ TestCell::Next TestCell::CorrectionScreens() {
   if (correction_mode_ == 1) {
     EditValue({20, "Observed Engine Speed (RPM) =", false, Check::kPositive}, engine_speed_);
     // The factor again from the current figures, as the horsepower has always been worked out.
-    cf_ = AirCorrectionFactor(ps_, ts_, td_, DryAirPressure(pb_, td_, tw_).pd).cf;
+    cf_ = AirCorrectionFactor(ps_, ts_, td_, DryAirPressure(pb_, td_, tw_).pd).value_or(0);
     const float obhp = ObservedHorsepower(dyno_arm_, tq_, engine_speed_);
     ShowResult(22, 20, "CORRECTED BRAKE HORSEPOWER = ####.##", CorrectedHorsepower(obhp, cf_));
   }

@@ -4,7 +4,8 @@
 // character), entry size (key length + 8, rounded up to a multiple of 4), unique flag, the key
 // expression. Every other page holds a 32-bit entry count and entries of (child page, record
 // number, key); an interior page has one more child than keys, in the child slot after its last
-// entry, and its key i is the highest key below child i. Leaves carry the record numbers.
+// entry, and its key i is the highest key below child i. Leaves carry the record numbers. The byte
+// offsets are written down once, in the layout table at the top of ndx_index.cpp.
 //
 // Keys are character keys compared byte by byte; equal keys are kept in record-number order.
 // Inserts split full pages, deletes merge or even out thin pages, so every leaf stays at the same
@@ -91,7 +92,9 @@ class NdxIndex {
  private:
   struct Node;
   struct Path;
+  struct Change;
   class Op;
+  class PageWriter;
   explicit NdxIndex(std::unique_ptr<File> file, std::size_t cache_pages);
   Status ReadHeader(bool first, bool exclusive);
   Status GetPage(std::uint32_t page, const unsigned char*& data, bool entering = false);
@@ -102,6 +105,11 @@ class NdxIndex {
   void Serialize(const Node& node, unsigned char* out) const;
   Status WritePage(const Node& node);
   Status WriteHeader();
+  Status Commit(const Change& change);
+  Status FindInsertSlot(std::string_view key, std::uint32_t record, Path& path);
+  Status FindEntry(std::string_view key, std::uint32_t record, Path& path);
+  void SplitNode(Node& cur, Node& right, std::string& sep) const;
+  void EvenOut(Node& A, Node& B, Node& parent, int a) const;
   std::uint32_t AllocPage() { return next_alloc_++; }
   void InvalidateCache();
 

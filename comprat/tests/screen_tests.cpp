@@ -366,7 +366,7 @@ TEST_F(CompratScreens, AGasketBoreEntryIsUsedForEveryRow) {
     const float dome = row == 8 ? 5 : row == 9 ? 5.2f : 5.3f;
     const float bore = 4 + size;
     const RatioResult r = CompressionRatio(bore, 3.48f, 64, dome, 0.025f, 0.039f, 4.1f);
-    const double v[] = {r.ratio};
+    const double v[] = {*r.ratio};
     EXPECT_EQ(h.Text(row, 70, 6), hv::FormatPicture("###.##", v)) << row;
   }
   // The first row is the worked example of the formula screen.
