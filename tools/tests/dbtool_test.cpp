@@ -405,6 +405,29 @@ TEST(Failures, OutputThatWasNotWrittenIsNotSuccess) {
   }
 }
 
+// A disk that fills up (here a file size limit) while a file is written leaves the old file or
+// none, never a part-written one.
+TEST(Failures, CreateAndReindexOnAFullDiskLeaveTheOldFileOrNone) {
+  ScratchDir dir;
+  // 20 fields make a header of more than the 512 bytes allowed; the memo file's header fits.
+  std::string fields;
+  for (int i = 0; i < 20; ++i) fields += " F" + std::to_string(i) + ":C:10";
+  EXPECT_EQ(Sh("trap '' XFSZ; ulimit -f 1; exec " + kDbtool + " create T.DBF B:M" + fields), 1);
+  EXPECT_TRUE(Has(Err(), "nothing was written")) << Err();
+  EXPECT_FALSE(std::filesystem::exists("T.DBF"));
+  EXPECT_FALSE(std::filesystem::exists("T.DBT"));
+  ASSERT_NO_FATAL_FAILURE(MakeSet());
+  std::string rows;
+  for (int i = 0; i < 400; ++i) rows += "P-" + std::to_string(i) + ",x,\n";
+  WriteBytes("in.csv", rows);
+  ASSERT_EQ(Db("load T.DBF in.csv T.NDX"), 0) << Err();
+  const std::string before = Snapshot({"T.DBF", "T.NDX"});
+  EXPECT_EQ(Sh("trap '' XFSZ; ulimit -f 8; exec " + kDbtool + " reindex T.DBF T.NDX"), 1);
+  EXPECT_TRUE(Has(Err(), "T.NDX: not rebuilt, the old index is unchanged")) << Err();
+  EXPECT_EQ(Snapshot({"T.DBF", "T.NDX"}), before);
+  EXPECT_EQ(Db("check T.DBF T.NDX"), 0) << Out();
+}
+
 TEST(Failures, APipeInATablesPlaceIsRefusedAtOnce) {
   ScratchDir dir;
   ASSERT_EQ(::mkfifo("P.DBF", 0644), 0);
