@@ -146,7 +146,7 @@ class Loader {
     return true;
   }
 
-  const std::string& error() const { return error_; }
+  const std::string& Message() const { return error_; }
 
  private:
   // Field index of a column name; -1 for the deletion mark; -2 when the table has no such field.
@@ -268,7 +268,7 @@ int Load(int argc, char** argv) {
   const bool parsed =
       format == "csv" ? loader.FromCsv(text, rows) : loader.FromJson(text, format == "jsonl", rows);
   if (!parsed) {
-    std::cerr << "dbtool: " << loader.error() << "; nothing was written\n";
+    std::cerr << "dbtool: " << loader.Message() << "; nothing was written\n";
     return kExitFault;
   }
   if (!HeaderSound(*t, error)) {

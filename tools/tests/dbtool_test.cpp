@@ -194,9 +194,9 @@ TEST(Dump, JsonHasTypedValuesAndLoadsBackAsItWas) {
   ASSERT_EQ(Db("dump T.DBF --format jsonl --deleted"), 0);
   EXPECT_TRUE(Has(Out(), "{\"_record\":1,\"_deleted\":true,\"NAME\":\"Roller\"")) << Out();
   // What dump wrote loads into a table like it and dumps the same, for every format.
-  for (const char* format : {"json", "jsonl", "csv"}) {
+  const auto round_trip = [](const std::string& format) {
     SCOPED_TRACE(format);
-    const std::string file = std::string("all.") + format;
+    const std::string file = "all." + format;
     ASSERT_EQ(Sh(kDbtool + " dump T.DBF --deleted --format " + format + " >" + file), 0);
     ASSERT_EQ(Db("create U.DBF --like T.DBF --force"), 0) << Err();
     ASSERT_EQ(Db("load U.DBF " + file), 0) << Err();
@@ -204,7 +204,8 @@ TEST(Dump, JsonHasTypedValuesAndLoadsBackAsItWas) {
     ASSERT_EQ(Sh(kDbtool + " dump U.DBF --deleted --format " + format + " >again"), 0);
     EXPECT_EQ(ReadBytes("again"), ReadBytes(file));
     ExpectOutsideToolsRead("U.DBF");
-  }
+  };
+  for (const char* format : {"json", "jsonl", "csv"}) round_trip(format);
 }
 
 TEST(Load, AddsEachRecordToTheNamedIndexesOrStopsBeforeWritingWithTheLine) {
