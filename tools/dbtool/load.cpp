@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 
 #include "dbase/key_expression.h"
 #include "dbase/maintenance.h"
@@ -127,6 +128,7 @@ class Loader {
       Json j = Json::parse(text, nullptr, false);
       if (j.is_discarded()) return Error(0, "not JSON text");
       if (!j.is_array()) return Error(0, "JSON text that is not an array of records");
+      unit_ = " record ";  // nlohmann::json keeps no line numbers: a record is named by its place
       int n = 0;
       for (auto& v : j) items.emplace_back(++n, std::move(v));
     }
@@ -192,7 +194,9 @@ class Loader {
   }
 
   bool Error(int line, const std::string& what) {
-    error_ = input_ + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " + what;
+    error_ = input_;
+    if (line > 0) error_.append(unit_).append(std::to_string(line));
+    error_.append(": ").append(what);
     return false;
   }
 
@@ -202,6 +206,7 @@ class Loader {
   const FieldCodec& codec_;
   std::string input_;
   std::string error_;
+  std::string unit_ = " line ";
 };
 
 int Load(int argc, char** argv) {
@@ -299,20 +304,18 @@ int Load(int argc, char** argv) {
     }
     if (ix->unique() && !replace) {
       // A key already there, or twice among the rows, would not go in: refused now.
-      std::vector<std::string> seen;
+      std::unordered_set<std::string> seen;
       for (const Row& row : rows) {
         if (row.record[0] == '*') continue;
         std::string key;
         keys[i].Build(row.record, ix->key_length(), key);
         NdxEntry e;
-        if (ix->Find(key, e) == status::kOk ||
-            std::find(seen.begin(), seen.end(), key) != seen.end()) {
+        if (ix->Find(key, e) == status::kOk || !seen.insert(key).second) {
           std::cerr << "dbtool: " << input << " line " << row.line << ": key \"" << key
                     << "\" is in the unique index " << index_paths[i]
                     << " already; nothing was written\n";
           return kExitFault;
         }
-        seen.push_back(key);
       }
     }
     indexes.push_back(std::move(ix));
