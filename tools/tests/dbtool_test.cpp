@@ -472,12 +472,26 @@ TEST(Failures, NamesInWordsAndNamesThatDifferOnlyInCase) {
 }
 
 TEST(Failures, AFileWithoutReadPermissionCannotBeRead) {
-  if (::geteuid() == 0) GTEST_SKIP() << "run as root, which reads every file";
+  // Root reads every file: as root, dbtool runs as the user nobody for this test.
+  std::string as_user;
+  if (::geteuid() == 0) {
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "run as root without setpriv to run dbtool as another user";
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
   ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   ASSERT_NO_FATAL_FAILURE(MakeSet());
   ASSERT_EQ(::chmod("T.DBF", 0200), 0);
-  EXPECT_EQ(Db("dump T.DBF"), 1);
-  EXPECT_TRUE(Has(Err(), "T.DBF: cannot be read (no permission to read it)")) << Err();
+  for (const char* args : {"dump T.DBF", "info T.DBF", "load T.DBF in.csv", "reindex T.DBF T.NDX",
+                           "pack T.DBF", "schema T.DBF"}) {
+    SCOPED_TRACE(args);
+    WriteBytes("in.csv", "A-1,x,\n");
+    EXPECT_EQ(Sh(as_user + kDbtool + " " + args), 1);
+    EXPECT_TRUE(Has(Err(), "dbtool: T.DBF: ") &&
+                Has(Err(), "cannot be read (no permission to read it)"))
+        << Err();
+  }
 }
 
 TEST(Reindex, RefusesADamagedTableAndCutsNoRecordAwayWhileRepairMendsIt) {
