@@ -302,15 +302,16 @@ int Load(int argc, char** argv) {
                 << "\" names no field of " << path << "; nothing was written\n";
       return kExitFault;
     }
-    if (ix->unique() && !replace) {
-      // A key already there, or twice among the rows, would not go in: refused now.
+    if (ix->unique()) {
+      // A key already there (unless --replace takes the records out), or twice among the rows,
+      // would not go in: refused now.
       std::unordered_set<std::string> seen;
       for (const Row& row : rows) {
         if (row.record[0] == '*') continue;
         std::string key;
         keys[i].Build(row.record, ix->key_length(), key);
         NdxEntry e;
-        if (ix->Find(key, e) == status::kOk || !seen.insert(key).second) {
+        if ((!replace && ix->Find(key, e) == status::kOk) || !seen.insert(key).second) {
           std::cerr << "dbtool: " << input << " line " << row.line << ": key \"" << key
                     << "\" is in the unique index " << index_paths[i]
                     << " already; nothing was written\n";
@@ -343,6 +344,31 @@ int Load(int argc, char** argv) {
   const DbfDate today = DbfTable::Today();
   std::size_t loaded = 0;
   std::string failed_at, key;
+  // --replace: the records that were there are marked deleted and leave the indexes first (so a
+  // unique index takes the new rows' keys); dbtool pack removes them.
+  std::uint32_t replaced = 0;
+  std::string old;
+  for (std::uint32_t n = 1; replace && s == status::kOk && n <= old_count; ++n) {
+    s = t->ReadRecord(n, old);
+    if (s == status::kOk && old[0] != '*') {
+      old[0] = '*';
+      s = t->WriteRecord(n, old, today);
+      ++replaced;
+    }
+    if (s != status::kOk) {
+      failed_at = path;
+      break;
+    }
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      keys[i].Build(old, indexes[i]->key_length(), key);
+      s = indexes[i]->Delete(key, n);
+      if (s == status::kKeyMissing) s = status::kOk;  // the index had missed it already
+      if (s != status::kOk) {
+        failed_at = index_paths[i];
+        break;
+      }
+    }
+  }
   {
     Progress progress(path + ": load", rows.size());
     for (const Row& row : rows) {
@@ -369,31 +395,6 @@ int Load(int argc, char** argv) {
       }
       if (s != status::kOk) break;
       progress.Update(++loaded);
-    }
-  }
-  // --replace: the records that were there are marked deleted and leave the indexes; dbtool pack
-  // removes them.
-  std::uint32_t replaced = 0;
-  std::string rec;
-  for (std::uint32_t n = 1; replace && s == status::kOk && n <= old_count; ++n) {
-    s = t->ReadRecord(n, rec);
-    if (s == status::kOk && rec[0] != '*') {
-      rec[0] = '*';
-      s = t->WriteRecord(n, rec, today);
-      ++replaced;
-    }
-    if (s != status::kOk) {
-      failed_at = path;
-      break;
-    }
-    for (std::size_t i = 0; i < indexes.size(); ++i) {
-      keys[i].Build(rec, indexes[i]->key_length(), key);
-      s = indexes[i]->Delete(key, n);
-      if (s == status::kKeyMissing) s = status::kOk;  // the index had missed it already
-      if (s != status::kOk) {
-        failed_at = index_paths[i];
-        break;
-      }
     }
   }
   if (s == status::kOk && memo && (s = memo->Sync()) != status::kOk) failed_at = memo_path;

@@ -242,6 +242,16 @@ TEST(Load, AddsEachRecordToTheNamedIndexesOrStopsBeforeWritingWithTheLine) {
     EXPECT_TRUE(Has(Err(), "nothing was written")) << Err();
     EXPECT_EQ(Snapshot({"T.DBF", "T.DBT", "T.NDX", "U.NDX"}), before);
   }
+  // --replace takes the records that were there out of the indexes before the rows go in, so the
+  // same keys go into a unique index again.
+  WriteBytes("all.csv", "A-1,.5,,\nB-2,.75,,\nC-3,,,\n");
+  ASSERT_EQ(Db("load T.DBF all.csv T.NDX U.NDX --replace"), 0) << Err();
+  EXPECT_TRUE(Has(Out(), "the 3 records that were there are marked deleted")) << Out();
+  EXPECT_EQ(Db("check T.DBF T.NDX U.NDX"), 0) << Out();
+  WriteBytes("twice.csv", "A-1,,,\nA-1,,,\n");
+  EXPECT_EQ(Db("load T.DBF twice.csv T.NDX U.NDX --replace"), 1);
+  EXPECT_TRUE(Has(Err(), "twice.csv line 2: key \"A-1      \" is in the unique index U.NDX"))
+      << Err();
   // No progress or other words on stderr when it is not a terminal.
   WriteBytes("more.csv", "D-4,,,\n");
   ASSERT_EQ(Db("load T.DBF more.csv T.NDX U.NDX"), 0);
