@@ -9,11 +9,6 @@
 
 namespace camreg {
 
-namespace status = hv::dbase::status;
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-using hv::dbase::Status;
-
 namespace {
 
 constexpr std::size_t kRowsPerPage = 17;
@@ -109,7 +104,7 @@ class CamReg::ListReader {
       ++got;
     }
   }
-  bool done() const { return done_; }
+  bool Done() const { return done_; }
 
  private:
   // The next entry of the index: a mode 0 search at the start of each prefix, then mode 1 (next
@@ -225,7 +220,7 @@ void CamReg::PrintCamshaftList(const ListScope& scope, ListReader& reader, hv::C
   con_.NewList(channel, heading);
   std::size_t listed = 0;
   std::deque<ListRow> rows;
-  while (!reader.done()) {
+  while (!reader.Done()) {
     rows.clear();
     reader.ReadRows(kPrintBatch, rows);
     for (const ListRow& row : rows) con_.PrintText(channel, row.text, kLineEnd);

@@ -5,10 +5,6 @@
 
 namespace camreg {
 
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-using hv::dbase::Status;
-
 namespace {
 
 constexpr const char* const kMainMenuEntries[] = {

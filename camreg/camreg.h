@@ -93,6 +93,8 @@ class CamReg {
   int AskListNumber(std::string_view prompt);
   std::string ReadInForm(int box_column, std::string_view box, std::size_t width);
   bool ListExists(int number);
+  // Blanks the row from `at` and puts the cursor there, for a question asked again in place.
+  void ClearAnswerAt(hv::CursorPos at);
   std::string AskPartNumber(std::string_view prompt);
   void ShowRecord();
   bool WriteCamshaft(CamFiles& files, ListAction action, std::uint32_t record_number,

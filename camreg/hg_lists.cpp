@@ -7,11 +7,6 @@
 
 namespace camreg {
 
-namespace status = hv::dbase::status;
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-using hv::dbase::Status;
-
 namespace {
 
 constexpr const char* const kPartsMenuEntries[] = {
@@ -124,9 +119,7 @@ bool CamReg::AskStoredList(MemoSession& memo, std::string_view prompt, std::stri
     con_.PromptInput(prompt, number, kKeepRow);
     if (number != "?") break;
     ShowStoredLists();
-    con_.MoveCursor(at.row, at.col);
-    con_.PrintBlanks(hv::kCols - at.col);
-    con_.MoveCursor(at.row, at.col);
+    ClearAnswerAt(at);
   }
   con_.PrintText("", kLineEnd);
   std::string read;

@@ -7,9 +7,6 @@
 
 namespace camreg {
 
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-
 void CamReg::OtherList(ListAction action) {
   MemoSession memo(*this);
   std::string number, text;
