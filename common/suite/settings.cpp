@@ -94,9 +94,9 @@ constexpr Key kKeys[] = {
     {"printer", "HALDRAVEK_PRINTER", true, ApplyPrinter},
     {"printer_encoding", "HALDRAVEK_PRINTER_ENCODING", false, ApplyEncoding},
     {"page_length", "HALDRAVEK_PAGE_LENGTH", false, ApplyPageLength},
-    {"printer_available", nullptr, false, ApplyQuestion},
-    {"data", "HALDRAVEK_DATA", false, ApplyDataFolder},
-    {"home", "HALDRAVEK_HOME", false, ApplyHomeFolder},
+    {"printer_question", nullptr, false, ApplyQuestion},
+    {"data_folder", "HALDRAVEK_DATA", false, ApplyDataFolder},
+    {"home_folder", "HALDRAVEK_HOME", false, ApplyHomeFolder},
 };
 
 void ParseFile(const ConfigFile& file, Settings& s, std::vector<std::string>& warnings) {
@@ -201,9 +201,9 @@ std::optional<std::string> SettingText(const Settings& settings, std::string_vie
   }
   if (key == "printer_encoding") return std::string(PrinterEncodingName(settings.printer.encoding));
   if (key == "page_length") return std::to_string(settings.printer.page_length);
-  if (key == "printer_available") return std::string(1, settings.printer_question);
-  if (key == "data") return settings.data_folder;
-  if (key == "home") return settings.home_folder;
+  if (key == "printer_question") return std::string(1, settings.printer_question);
+  if (key == "data_folder") return settings.data_folder;
+  if (key == "home_folder") return settings.home_folder;
   return std::nullopt;
 }
 

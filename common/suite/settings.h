@@ -9,10 +9,10 @@
 //                      backslashes) but never given to a shell; empty: lists go to lpt1.txt
 //   printer_encoding   utf-8 (the default), cp437 or ascii
 //   page_length        lines per printed page, 0 to 1000 (0: no pages); default 66
-//   printer_available  the default answer, Y or N, of CAMREG's question whether a printer is there
-//   data               the folder of the installed sample tables
-//   home               the working folder of the start script (default ~/haldravek)
-// Programs answer "--setting KEY" with the value they see (the start script asks for home).
+//   printer_question   the default answer, Y or N, of CAMREG's question whether a printer is there
+//   data_folder        the folder of the installed sample tables
+//   home_folder        the working folder of the start script (default ~/haldravek); programs
+//                      answer "--setting home_folder" with it (and so for every key)
 // Environment variables override the files: HALDRAVEK_PRINTER (set but empty: lpt1.txt),
 // HALDRAVEK_PRINTER_ENCODING, HALDRAVEK_PAGE_LENGTH, HALDRAVEK_DATA, HALDRAVEK_HOME (empty ones are
 // ignored, except HALDRAVEK_PRINTER). An unknown key, a line without "=", or a bad value is named

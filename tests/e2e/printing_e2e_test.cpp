@@ -330,7 +330,7 @@ TEST_F(PrintingE2e, AnOtherEquipmentListTheCommandRefusesIsNamedAndKept) {
 
 TEST_F(PrintingE2e, SettingsGiveThePrinterQuestionItsDefaultAndBadLinesAreNamed) {
   ASSERT_TRUE(MakeCamSet(camreg_, dbtool_, dir_, 3));
-  Config("printer_available = N\ncolour = red\n");
+  Config("printer_question = N\ncolour = red\n");
   PtySession s(camreg_, InFolder(dir_));
   ASSERT_TRUE(s.started()) << s.error();
   AWAIT_AT(s, 19, 19, "Is printer available for output? (Y/N) : N");

@@ -43,12 +43,12 @@ TEST(Settings, EveryKeyIsReadAndTheUserFileOverridesTheSystemOne) {
                           "page_length = 72\n"
                           "printer_encoding = ascii\n"
                           "\n"
-                          "data = /srv/haldravek\n"};
+                          "data_folder = /srv/haldravek\n"};
   const ConfigFile user{"/home/x/.config/haldravek/config",
                         "  PRINTER=lp -d 'front desk'  \r\n"
                         "printer_encoding = CP437\n"
-                        "printer_available = no\n"
-                        "home = /home/x/cams\n"};
+                        "printer_question = no\n"
+                        "home_folder = /home/x/cams\n"};
   std::vector<std::string> warnings;
   Settings s = Parse({system, user}, {}, warnings);
   EXPECT_EQ(s.printer.command, (std::vector<std::string>{"lp", "-d", "front desk"}));
@@ -97,7 +97,7 @@ TEST(Settings, BadLinesAreNamedWithFileAndLineAndTheEarlierValueStays) {
       {"page_length = 1001", "f:2: page_length: '1001' is not a number"},
       {"page_length = 60x", "f:2: page_length: '60x' is not a number"},
       {"printer_encoding = latin1", "f:2: printer_encoding: 'latin1' is not utf-8, cp437 or ascii"},
-      {"printer_available = maybe", "f:2: printer_available: 'maybe' is not Y or N"},
+      {"printer_question = maybe", "f:2: printer_question: 'maybe' is not Y or N"},
       {"printer = lp -d 'office",
        "f:2: printer: the printer command has a ' without its closing '"},
       {"printer = lp \"x", "f:2: printer: the printer command has a \" without its closing \""},
@@ -126,7 +126,7 @@ TEST(Settings, EachValueIsGivenBackAsAConfigurationLineWouldSetIt) {
   std::vector<std::string> warnings;
   const ConfigFile file{"f",
                         "printer = lp -d 'front desk' it\\'s \"a\\\\b\"\n"
-                        "printer_encoding = ASCII\npage_length = 0\nprinter_available = n\n"};
+                        "printer_encoding = ASCII\npage_length = 0\nprinter_question = n\n"};
   Settings s = Parse({file}, {{"HOME", "/home/x"}}, warnings);
   ASSERT_TRUE(warnings.empty()) << warnings.front();
   const std::string printer = *SettingText(s, "printer");
@@ -134,10 +134,10 @@ TEST(Settings, EachValueIsGivenBackAsAConfigurationLineWouldSetIt) {
   EXPECT_EQ(SplitCommandWords(printer), s.printer.command);
   EXPECT_EQ(SettingText(s, "printer_encoding"), "ascii");
   EXPECT_EQ(SettingText(s, "page_length"), "0");
-  EXPECT_EQ(SettingText(s, "printer_available"), "N");
-  EXPECT_EQ(SettingText(s, "data"), "");
+  EXPECT_EQ(SettingText(s, "printer_question"), "N");
+  EXPECT_EQ(SettingText(s, "data_folder"), "");
   // The working folder is ~/haldravek unless it is set.
-  EXPECT_EQ(SettingText(s, "home"), "/home/x/haldravek");
+  EXPECT_EQ(SettingText(s, "home_folder"), "/home/x/haldravek");
   EXPECT_EQ(SettingText(s, "colour"), std::nullopt);
 }
 
