@@ -1,5 +1,6 @@
 #include "camreg.h"
 
+#include "cam_files.h"
 #include "camreg_shared.h"
 
 namespace camreg {
@@ -35,6 +36,12 @@ void CamReg::Run() {
 
 // ------------------------------------------------------------------------- shared routines
 
+bool CamReg::ClosePrinter(hv::Channel channel) {
+  if (con_.CloseDevice(channel)) return true;
+  hv::ShowPrintNotice(con_, con_.last_device_error());
+  return false;
+}
+
 std::string CamReg::PressAnyKey() {
   con_.MoveCursor(25, 25);
   con_.PrintText("Press any key to continue.", kNoLineEnd);
@@ -57,16 +64,17 @@ void CamReg::EndWithFileMessage(std::string_view name, Status st, std::string_vi
   con_.MoveCursor(10, 5);
   std::string what = detail.empty() ? std::string(hv::dbase::StatusText(st)) : std::string(detail);
   con_.PrintText("CAMREG cannot work with " + std::string(name) + ": " + what + ".", kLineEnd);
+  const std::string advice =
+      MendingAdvice(".", name, st == hv::dbase::status::kNotFound && detail.empty());
   con_.MoveCursor(12, 5);
-  con_.PrintText("The camshaft list is kept in CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX in the",
+  con_.PrintText("The camshaft list is kept in CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX here.",
                  kLineEnd);
   con_.MoveCursor(13, 5);
-  con_.PrintText("current folder. To start an empty list here, run:  camreg --init", kLineEnd);
+  con_.PrintText(advice, kLineEnd);
   PressAnyKey();
   con_.CloseDevice();
   throw hv::ProgramTransfer{"", rt_.block, 1,
-                            "cannot work with " + std::string(name) + ": " + what +
-                                " (to start an empty list in this folder: camreg --init)"};
+                            "cannot work with " + std::string(name) + ": " + what + ". " + advice};
 }
 
 // ------------------------------------------------------------------------- start-up, menu
@@ -85,8 +93,12 @@ void CamReg::StartUp() {
   con_.PrintText("                     With Index Files FAM.NDX and HG.NDX", kLineEnd);
   con_.PrintText("", kLineEnd);
   con_.PrintText("                              Version 11/14/91", kLineEnd);
+  // The default answer is Y unless the settings make it N (a machine without a printer).
+  const bool printer_by_default = rt_.settings.printer_question != 'N';
   con_.MoveCursor(19, 19);
-  con_.PrintText("Is printer available for output? (Y/N) : Y", kLineEnd);
+  con_.PrintText(
+      std::string("Is printer available for output? (Y/N) : ") + (printer_by_default ? "Y" : "N"),
+      kLineEnd);
   con_.PrintText("", kLineEnd);
   con_.TabTo(19);
   con_.PrintText("(If not, all output will go to the screen)", kNoLineEnd);
@@ -100,7 +112,9 @@ void CamReg::StartUp() {
     con_.CloseDevice();
     rt_.launcher.EndProgram();
   }
-  device_ = YesNoAnswer(answer) == "N" ? "scrn:" : "lpt1:";
+  const std::string letter = YesNoAnswer(answer);
+  const bool printer = printer_by_default ? letter != "N" : letter == "Y";
+  device_ = printer ? "lpt1:" : "scrn:";
 }
 
 void CamReg::MainMenu() {

@@ -21,7 +21,7 @@ class CamSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string message;
-    ASSERT_TRUE(CreateEmptyCamSet(".", message)) << message;
+    ASSERT_TRUE(CreateMissingCamPieces(".", message)) << message;
   }
 
   // Camshafts 35-1000, 35-1001, ... with family "R 45" (every third one " 350"), written in

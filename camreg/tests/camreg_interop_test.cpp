@@ -134,7 +134,7 @@ $t->close;
     hv::dbase::DbfAccess db;
     std::string message;
     fs::create_directory("init");
-    ASSERT_TRUE(CreateEmptyCamSet("init", message)) << message;
+    ASSERT_TRUE(CreateMissingCamPieces("init", message)) << message;
     fs::rename("init/CAM.DBT", "CAM.DBT");
     int m = -1;
     ASSERT_EQ(db.OpenMemo(kMemoName, 0, m), 0);
@@ -186,7 +186,7 @@ TEST_F(CamRegInterop, SetWrittenByPerlWorks) {
 
 TEST_F(CamRegInterop, ScriptedRunLeavesConsistentFiles) {
   std::string message;
-  ASSERT_TRUE(CreateEmptyCamSet(".", message)) << message;
+  ASSERT_TRUE(CreateMissingCamPieces(".", message)) << message;
   auto cam = [](const std::string& part, int family, const std::string& roller) {
     return part + "\rTT" + part.substr(0, 4) +
            "\r.450 .460 .300 .310 270 276\r224\r230\r 268 274\r" + "m\r .016 .018\r110\r114\r" +

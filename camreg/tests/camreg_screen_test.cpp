@@ -53,7 +53,7 @@ class CamRegScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string message;
-    ASSERT_TRUE(CreateEmptyCamSet(".", message)) << message;
+    ASSERT_TRUE(CreateMissingCamPieces(".", message)) << message;
   }
 
   static std::optional<hv::ProgramTransfer> Run(ProgramHarness& h, std::string* device = nullptr) {
@@ -382,11 +382,8 @@ TEST_F(CamRegScreen, MissingFileEndsWithItsName) {
   EXPECT_EQ(t->exit_code, 1);
   EXPECT_NE(h.Text(10).find("HG.NDX"), std::string::npos) << h.Dump();
   EXPECT_NE(h.Text(13).find("camreg --init"), std::string::npos);
-  EXPECT_TRUE(fs::exists("CAM.DBF"));
-  std::string message;
-  EXPECT_FALSE(CreateEmptyCamSet(".", message));  // never overwrites
-  EXPECT_NE(message.find("already exists"), std::string::npos);
-  EXPECT_FALSE(fs::exists("HG.NDX"));
+  EXPECT_NE(h.Text(13).find("To make HG.NDX here"), std::string::npos) << h.Dump();
+  EXPECT_NE(t->message.find("camreg --init"), std::string::npos) << t->message;
 }
 
 // ------------------------------------------------------------------------ maker's parts lists

@@ -4,8 +4,13 @@
 // and writes strictly: records in place, appends with the record count and date in the header
 // updated at once, code page 437 marked in the header. Every count and length read from the file is
 // checked against the file before it is used. Each operation takes the operating system's lock on
-// the file (shared to read, exclusive to write) and re-reads the header under it, so two programs
-// appending to one table lose nothing.
+// the file (shared to read, exclusive to write) and looks at the header under it, so two programs
+// appending to one table lose nothing: the header is read again unless the file's size and change
+// times (one fstat) are those seen when it was last read or written here and the table was whole
+// then (its count of every record the file holds, no append half done). What that cannot see is a
+// writer that rewrites the header in place, leaving the size as it was, within one tick of the
+// file system's clock after our last look; file systems with fine-grained change times see that
+// too.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +41,10 @@ inline constexpr unsigned char kCodePage437 = 0x01;  // language driver byte 29
 
 class DbfTable {
  public:
-  // Opens a table; the header and fields are checked against the file.
-  static Status Open(std::unique_ptr<File> file, std::unique_ptr<DbfTable>& out);
+  // Opens a table; the header and fields are checked against the file. When it fails, `why` (if
+  // given) gets the fault in words ("not a dBASE III table (first byte 0x41)").
+  static Status Open(std::unique_ptr<File> file, std::unique_ptr<DbfTable>& out,
+                     std::string* why = nullptr);
   // Writes the header and field descriptors of a new, empty table into `file` (which should be
   // empty). Field types C and M; names of 1 to 10 characters, unique. Version 0x83 when a memo
   // field is present.
@@ -65,14 +72,33 @@ class DbfTable {
   // Reads `count` records from `first` into `buffer` under one lock (for tools): fewer when the
   // table is shorter.
   Status ReadRecords(std::uint32_t first, std::uint32_t count, std::string& buffer);
-  // Rewrites record n in place.
+  // Reads the records numbered in `numbers` under one lock: records[i] and statuses[i] are what
+  // ReadRecord(numbers[i]) would give (an empty text where it fails). A status other than kOk
+  // means none could be read (the lock or the header), and the outputs are left as they were.
+  Status ReadRecordList(const std::vector<std::uint32_t>& numbers,
+                        std::vector<std::string>& records, std::vector<Status>& statuses);
+  // What makes the header, as last read, unfit for writing, in words; empty when nothing does.
+  // A record length other than the fields' sum, a count above the records the file holds (but
+  // for the one record of an unfinished append), or more bytes after the last record than one
+  // unfinished append leaves. Every write refuses such a table with kHeaderMismatch and leaves it
+  // as it is; RepairTableHeader mends what the fields allow.
+  std::string LayoutFault() const;
+  // The sum of the fields' lengths and the deletion flag: the record length the fields call for.
+  int fields_length() const;
+  // Why the last read of the header, or a write, was refused, in words (empty when it was not).
+  const std::string& fault() const { return fault_; }
+
+  // Rewrites record n in place. A write that fails leaves the file as it was.
   Status WriteRecord(std::uint32_t n, std::string_view record, const DbfDate& today);
-  // Appends a record; writes the record and the end mark, then the header with the new count.
+  // Appends a record; writes the record and the end mark, then the header with the new count. A
+  // write that fails leaves every byte of the file as it was (the length, the end mark, the
+  // header).
   Status AppendRecord(std::string_view record, const DbfDate& today, std::uint32_t& n);
   Status Sync() { return file_->Sync(); }
-  // Makes the file end where its records end, as an append that did not finish may not have left
-  // it: the header count cut to the records the file holds, one end mark after the last record and
-  // nothing after it. `mended` tells whether anything had to change.
+  // Finishes what an append that did not finish left: the header count cut to the records the file
+  // holds, one end mark after the last record and nothing after it. `mended` tells whether
+  // anything had to change. Anything more than one unfinished append leaves is refused
+  // (kHeaderMismatch, see LayoutFault) and nothing is changed.
   Status MendTail(bool& mended);
   // The bytes after the last counted record, as last read: 1 is the end mark alone.
   std::uint64_t tail_bytes() const {
@@ -87,7 +113,15 @@ class DbfTable {
 
  private:
   explicit DbfTable(std::unique_ptr<File> file) : file_(std::move(file)) {}
-  Status ReadHeader();  // caller holds a lock
+  Status ReadHeader();          // caller holds a lock
+  Status ReadHeaderForWrite();  // the same, and kHeaderMismatch when LayoutFault names a fault
+  // ReadHeader (or ReadHeaderForWrite) unless the stamp shows the header as last read; lock held.
+  Status LookAtHeader(bool for_write);
+  void KeepHeader(bool stamp_known);
+  void KeepStampAfterWrite();
+  // Puts back `old_tail` (the bytes from `at` to the end, `old_size`) and the 8 header bytes.
+  void Restore(std::uint64_t at, const std::string& old_tail, std::uint64_t old_size,
+               const unsigned char* old_header);
   Status WriteHeader(std::uint32_t count, const DbfDate& today);
   Status CheckRecord(std::string_view record) const;
 
@@ -100,6 +134,11 @@ class DbfTable {
   std::uint32_t record_count_ = 0;
   std::uint64_t file_size_ = 0;
   DbfDate last_update_;
+  std::string fault_;  // why the last ReadHeader failed
+  // The stamp when the header was last read or written here; header_seen_: it may be trusted.
+  FileStamp seen_;
+  bool header_seen_ = false;
+  bool layout_ok_ = false;  // LayoutFault found nothing at that time
 };
 
 }  // namespace hv::dbase

@@ -186,6 +186,25 @@ TEST(E2eEngCalc, AirFlowCalculatorAsTypedThenBackToScreen1) {
   EXPECT_FALSE(s.exit_status()) << s.Dump();
 }
 
+TEST(E2eEngCalc, F1InAFieldShowsHelpAndAnyKeyBringsTheScreenBack) {
+  REQUIRE_PROGRAM(engcalc, "engcalc", kBuiltEngcalc);
+  PtySession s(engcalc);
+  ASSERT_TRUE(s.started()) << s.error();
+  ASSERT_TRUE(OnEngScreen1(s));
+  s.Type("8\r");
+  AWAIT_AT(s, 5, 1, "ENTER MAXIMUM CONTINUOUS RPM ?");
+  s.Type("70");
+  AWAIT_AT(s, 5, 32, "70");
+  s.Key("F1");
+  AWAIT_AT(s, 1, 33, "PISTON VELOCITY");
+  AWAIT_AT(s, 25, 2, " PRESS ANY KEY TO RETURN ");
+  s.Type("x");
+  AWAIT_AT(s, 5, 1, "ENTER MAXIMUM CONTINUOUS RPM ? 70");
+  EXPECT_AT(s, 1, 30, "HALDRAVEK PROGRAM TO");
+  s.Type("00\r3.48\r");
+  AWAIT_AT(s, 10, 1, "MAXIMUM PISTON VELOCITY IS 3877.0 FEET PER MINUTE");
+}
+
 TEST(E2eEngCalc, EscapeInAFieldStartsTheMasterMenu) {
   REQUIRE_PROGRAM(engcalc, "engcalc", kBuiltEngcalc);
   REQUIRE_PROGRAM(menu, "haldravek", kBuiltHaldravek);
@@ -770,8 +789,10 @@ TEST(E2eSecurity, ABlockThatDoesNotDecodeStartsWithEmptyValues) {
     AWAIT_AT(s, 1, 31, "MANUFACTURER SCREEN");
     AWAIT_AT(s, 21, 10, "ENTER OPTION:");
     ASSERT_TRUE(s.WaitForQuiet(Millis{150}));
-    EXPECT_EQ(TrimRight(s.Row(7)), std::string(24, ' ') + " 1") << s.Dump();
-    EXPECT_EQ(TrimRight(s.Row(10)), std::string(24, ' ') + " 4    (including DODGE)") << s.Dump();
+    // No maker names came with the block: COMPRAT shows the suite's own list.
+    EXPECT_EQ(TrimRight(s.Row(7)), std::string(24, ' ') + " 1   AMC") << s.Dump();
+    EXPECT_EQ(TrimRight(s.Row(10)), std::string(24, ' ') + " 4   CHRYSLER (including DODGE)")
+        << s.Dump();
   }
   {
     // The suite flag is clear as well: choice 4 ends the program.
