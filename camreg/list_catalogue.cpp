@@ -155,10 +155,7 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
 
 void CamReg::ShowStoredLists() {
   // The question's screen, to be put back exactly as it was.
-  const hv::Screen saved = con_.screen();
-  const int fg = con_.foreground();
-  const int bg = con_.background();
-  const auto window = window_;
+  const hv::Console::State saved = con_.SaveState();
 
   std::vector<StoredList> lists;
   {
@@ -202,20 +199,8 @@ void CamReg::ShowStoredLists() {
   }
 
   // Back to the question's screen.
-  con_.SetTextWindow();
-  for (int row = 1; row <= hv::kRows; ++row) {
-    con_.MoveCursor(row, 1);
-    for (int col = 1; col <= hv::kCols; ++col) {
-      const hv::Cell& cell = saved.At(row, col);
-      con_.SetColors(cell.fg, cell.bg);
-      const char c = static_cast<char>(cell.ch);
-      con_.PrintText(std::string(1, c == '\r' || c == '\n' ? ' ' : c));
-    }
-  }
-  con_.SetTextWindow(window.top, window.bottom);
-  con_.MoveCursor(saved.cursor_row, saved.cursor_col, saved.cursor_visible ? 1 : 0,
-                  saved.cursor_block ? 0 : 12, 13);
-  con_.SetColors(fg, bg);
+  con_.RestoreState(saved);
+  con_.Refresh();
 }
 
 std::optional<int> CamReg::ListNumberAnswer(std::string_view typed) {
