@@ -5,6 +5,7 @@
 // is skipped and named.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -108,11 +109,23 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
     lists.push_back(*damaged);
     damaged.reset();
   };
+  // The walk never goes past the file's end, whatever a read answers.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(kMemoName, ec);
+  const std::uintmax_t blocks = ec ? 0 : (size + kMemoBlockSize - 1) / kMemoBlockSize;
   std::uint32_t block = 1;
   std::string text;
-  while (true) {
+  while (block < blocks) {
     const Status st = db.ReadMemo(memo, std::to_string(block), text);
     if (st == status::kNoRecord) break;
+    if (st != status::kOk && st != status::kCorrupt) {
+      // Not this block's fault (the file cannot be read or locked): the walk ends here, named.
+      close_damage(block);
+      lists.push_back(
+          {block, ListKind::kDamaged,
+           "CAM.DBT not read from block " + std::to_string(block) + " on: " + StatusWords(st)});
+      break;
+    }
     if (st != status::kOk || text.find('\0') != std::string::npos) {
       if (!damaged) {
         damaged = StoredList{block, ListKind::kDamaged,
