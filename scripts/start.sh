@@ -5,7 +5,11 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" build
-cmake --preset default -S "$here" -DHV_BUILD_TESTS=OFF -DHV_ONLY= >/dev/null
+# The tests are left out of a first configuration (they need GoogleTest); a build/ that was
+# configured with them keeps them, so that `ctest --preset default` still finds them.
+tests=""
+[ -f "$here/build/CMakeCache.txt" ] || tests=-DHV_BUILD_TESTS=OFF
+cmake --preset default -S "$here" $tests -DHV_ONLY= >/dev/null
 cmake --build "$here/build" -j "$(nproc)"
 # The working folder of the settings (HALDRAVEK_HOME, home_folder in the configuration file).
 work=$("$here/build/bin/haldravek" --setting home_folder)
@@ -25,5 +29,6 @@ if [ -d "$data/cam" ] && ! ls "$work"/CAM.DBF "$work"/CAM.DBT "$work"/HG.NDX "$w
   [ $have_any = no ] && cp "$data"/cam/* "$work/"
 fi
 echo "Working folder: $work"
+echo "To start the programs by name, run: export PATH=\"$here/build/bin:\$PATH\""
 cd "$work"
 exec "$here/build/bin/haldravek"
