@@ -146,9 +146,9 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
   // Lists a camshaft points at that the walk did not reach (inside another text, or past the end).
   for (const auto& [pointed, maker] : maker_of) {
     const std::uint32_t at = pointed;  // a lambda may not capture a structured binding (clang 14)
-    const bool inside_damage =
+    const bool already_listed =
         std::any_of(lists.begin(), lists.end(), [&](const StoredList& l) { return l.block == at; });
-    if (inside_damage) continue;
+    if (already_listed) continue;
     const Status st = db.ReadMemo(memo, std::to_string(pointed), text);
     const ListKind kind = maker ? ListKind::kMaker : ListKind::kOther;
     if (st == status::kOk && text.find('\0') == std::string::npos) {
