@@ -175,5 +175,18 @@ TEST_F(SampleTables, ALocalTableIsNeverReadThroughTheInstalledIndex) {
   EXPECT_EQ(h.Text(12), "") << "one piston of four sizes";
 }
 
+// A BS.NDX of another table in the current folder, the installed BORSTR.DBF: the stray index is
+// not the table's, so the chart comes from the table itself, as it would through its own index.
+TEST_F(SampleTables, AStrayIndexInTheCurrentFolderIsNotUsedForTheInstalledTable) {
+  ProgramHarness right("1\r3\r8\r");
+  Run(right);
+  hv::testing::WorkDir work("comprat-stray");
+  fixtures::WriteBorstr(work.path(), {{3, 8, "999 CID", "9.000", "9.000", "1"}});
+  fs::remove(work.path() / "BORSTR.DBF");
+  ProgramHarness h("1\r3\r8\r ");
+  Run(h);
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(h.Text(row), right.Text(row)) << h.Dump();
+}
+
 }  // namespace
 }  // namespace comprat
