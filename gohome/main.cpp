@@ -10,10 +10,10 @@ int main(int argc, char** argv) {
   const hv::ProgramInfo info{
       "gohome",
       "return to the Haldravek master menu",
-      "Replaces itself by the master menu (haldravek) at once, handing on the values it was\n"
-      "started with (environment HALDRAVEK_SUITE). It shows nothing, reads no keys and uses\n"
-      "no files.\n\n"
-      "Example:\n  gohome\n",
+      "Replaces itself by the master menu (haldravek) at once, handing on the values\n"
+      "it was started with. It shows nothing and reads no keys.\n"
+      "\n"
+      "The manual: man gohome\n",
       {}};
   if (auto code = hv::HandleArguments(argc, argv, info)) return *code;
   hv::SuiteBlock block = hv::SuiteBlockFromEnvironment();

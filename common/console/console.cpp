@@ -135,6 +135,16 @@ void Console::PrintText(Channel ch, std::string_view text, LineEnd end) {
   d.sink->Write(out);
 }
 
+void Console::NewList(Channel ch, const std::vector<std::string>& heading) {
+  if (IsScreen(ch)) {
+    for (const std::string& line : heading) PrintText(ch, line, kLineEnd);
+    return;
+  }
+  Device& d = *devices_.at(ch.id);
+  d.sink->NewList(heading);
+  d.column = 1;
+}
+
 void Console::PrintNumber(Channel ch, double value, LineEnd end) {
   PrintText(ch, FormatNumber(value), end);
 }
@@ -187,6 +197,10 @@ void Console::ReadTyped(std::string& typed, std::size_t max_length) {
     if (key.empty() || keys::IsExtended(key)) continue;
     char c = key[0];
     if (c == keys::kEnter) return;
+    if (c == keys::kEscape && escape_handler_) {
+      escape_handler_();
+      continue;
+    }
     if (c == keys::kBackspace) {
       if (typed.empty()) continue;
       typed.pop_back();
@@ -321,14 +335,17 @@ Channel Console::OpenDevice(std::string_view name) {
   return Channel{id};
 }
 
-void Console::CloseDevice(Channel ch) {
+bool Console::CloseDevice(Channel ch) {
   auto it = devices_.find(ch.id);
-  if (it == devices_.end()) return;
+  if (it == devices_.end()) return true;
+  bool delivered = true;
   if (it->second->sink) {
     std::string error;
-    if (!it->second->sink->Close(error)) device_error_ = error;
+    delivered = it->second->sink->Close(error);
+    if (!delivered) device_error_ = error;
   }
   devices_.erase(it);
+  return delivered;
 }
 
 void Console::CloseDevice() {

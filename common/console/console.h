@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/colors.h"
 #include "console/number_format.h"
@@ -104,6 +105,9 @@ class Console {
     MoveCursor(row, col);
     PrintFormatted(picture, values, end);
   }
+  // Begins a printed list with these heading lines: the printer repeats them on every page (see
+  // printer.h); the screen shows them once, each with a line end.
+  void NewList(Channel ch, const std::vector<std::string>& heading);
 
   // --- Input ---
   // Echoes keys at the cursor, Backspace edits, Enter ends. An empty line gives 0 or "". A line
@@ -119,6 +123,9 @@ class Console {
   std::string PollKey();
   // Waits for a key ("PollKey until a key arrives").
   std::string WaitKey();
+  // Called when Escape is typed in PromptInput or ReadLine; it may throw to leave the question (a
+  // program's way back to its menu). Without one, Escape is ignored there.
+  void SetEscapeHandler(std::function<void()> handler) { escape_handler_ = std::move(handler); }
 
   // --- Clock, sound, devices ---
   std::string DateText();  // MM-DD-YYYY
@@ -127,7 +134,8 @@ class Console {
   // "scrn:" or "lpt1:" (case ignored). A printer that cannot be opened gives the screen channel's
   // id -1 and the reason in last_device_error().
   Channel OpenDevice(std::string_view name);
-  void CloseDevice(Channel ch);
+  // False when the printer could not deliver the list; last_device_error() then holds the notice.
+  bool CloseDevice(Channel ch);
   void CloseDevice();  // all
   const std::string& last_device_error() const { return device_error_; }
 
@@ -190,6 +198,7 @@ class Console {
   std::map<int, std::unique_ptr<Device>> devices_;
   int next_channel_ = 1;
   std::string device_error_;
+  std::function<void()> escape_handler_;
   const HelpBook* help_book_ = nullptr;
   std::string help_topic_;
 };

@@ -5,67 +5,11 @@
 
 #include "dbase/dbf_table.h"
 #include "dbase/file.h"
+#include "dbase/maintenance.h"
 #include "dbase/memo_file.h"
 #include "dbase/ndx_index.h"
 
 namespace hv::dbase {
-
-std::string_view StatusText(Status s) {
-  switch (s) {
-    case status::kOk:
-      return "done";
-    case status::kFieldWidth:
-      return "value not exactly the field's width";
-    case status::kNoRecord:
-      return "no such record or memo block";
-    case status::kRecordLength:
-      return "record text not exactly one record long";
-    case status::kKeyNotFound:
-      return "no entry begins with the key";
-    case status::kNoMoreKeys:
-      return "no further entry";
-    case status::kKeyLength:
-      return "key not exactly the key length";
-    case status::kNotFound:
-      return "file not found";
-    case status::kBadName:
-      return "file name empty, too long or with a directory part";
-    case status::kBadHandle:
-      return "handle not open";
-    case status::kBadMode:
-      return "mode other than 0";
-    case status::kCorrupt:
-      return "file damaged";
-    case status::kIoError:
-      return "read, write or sync failed";
-    case status::kLocked:
-      return "file lock could not be taken";
-    case status::kReadOnly:
-      return "file is read-only";
-    case status::kTooManyOpen:
-      return "too many files open";
-    case status::kBadField:
-      return "no such field";
-    case status::kKeyMissing:
-      return "no entry with that key and record number";
-    case status::kBadFindMode:
-      return "find mode other than 0 or 1";
-    case status::kNoPosition:
-      return "no entry found yet to go on from";
-    case status::kBadListNumber:
-      return "list number is not a block number";
-    case status::kUnsupported:
-      return "not a dBASE III file of a supported kind";
-    case status::kBadMemoText:
-      return "memo text holds the end mark (character 26)";
-    case status::kBadDeleteFlag:
-      return "record does not start with a deletion flag";
-    case status::kDuplicateEntry:
-      return "entry already in the index";
-    default:
-      return "unknown status";
-  }
-}
 
 namespace {
 
@@ -77,15 +21,18 @@ constexpr std::uint32_t kGenerations = 1u << 20;
 struct TableSlot {
   std::unique_ptr<DbfTable> table;
   bool changed = false;
+  std::string name, path;
 };
 struct IndexSlot {
   std::unique_ptr<NdxIndex> index;
+  std::string name, path;
   bool have_position = false;
   NdxEntry position;
   bool changed = false;
 };
 struct MemoSlot {
   std::unique_ptr<MemoFile> memo;
+  std::string name, path;
   bool changed = false;
 };
 using Slot = std::variant<std::monostate, TableSlot, IndexSlot, MemoSlot>;
@@ -104,18 +51,49 @@ struct DbfAccess::Impl {
   std::vector<Slot> slots = std::vector<Slot>(kMaxHandles);
   std::vector<std::uint32_t> generation = std::vector<std::uint32_t>(kMaxHandles, 0);
 
-  Status OpenFile(std::string_view name, int mode, std::unique_ptr<File>& file) {
-    if (!ValidName(name)) return status::kBadName;
-    if (mode != 0) return status::kBadMode;
+  std::string message;
+  std::vector<std::string> notices;
+
+  Status Fail(std::string_view name, Status s, std::string_view detail = {}) {
+    message = StatusMessage(name, s, detail);
+    return s;
+  }
+  // The message of a call's outcome: cleared when it succeeded.
+  Status Result(std::string_view name, Status s) {
+    if (s == status::kOk)
+      message.clear();
+    else
+      message = StatusMessage(name, s);
+    return s;
+  }
+  // The path a name means: in the current directory, then in the data directories (`local`
+  // tells which), each under its exact name or the one name that differs only in case.
+  Status Find(std::string_view name, std::string& path, bool& local) {
     const std::string n(name);
-    Status s = OpenPosixFile(n, true, false, file);
-    if (s == status::kReadOnly) s = OpenPosixFile(n, false, false, file);
-    if (s != status::kNotFound) return s;
-    for (const std::string& dir : data_dirs) {
-      s = OpenPosixFile(dir + "/" + n, false, false, file);
-      if (s != status::kNotFound) return s;
+    for (std::size_t i = 0; i <= data_dirs.size(); ++i) {
+      const std::string dir = i == 0 ? std::string() : data_dirs[i - 1] + "/";
+      Status s = ResolveCase(dir + n, path);
+      if (s == status::kAmbiguousName)
+        return Fail(name, s, "more than one file has that name when case is ignored: " + path);
+      if (s != status::kOk) continue;
+      if (path != dir + n)
+        notices.push_back(n + ": using " + path + ", whose name differs in case");
+      local = i == 0;
+      return status::kOk;
     }
-    return status::kNotFound;
+    return Fail(name, status::kNotFound);
+  }
+  Status OpenFile(std::string_view name, int mode, std::unique_ptr<File>& file, std::string& path) {
+    message.clear();
+    if (!ValidName(name)) return Fail(name, status::kBadName);
+    if (mode != 0) return Fail(name, status::kBadMode);
+    bool local = false;
+    Status s = Find(name, path, local);
+    if (s != status::kOk) return s;
+    s = local ? OpenPosixFile(path, true, false, file) : status::kReadOnly;
+    if (s == status::kReadOnly) s = OpenPosixFile(path, false, false, file);
+    if (s != status::kOk) return Fail(name, s);
+    return status::kOk;
   }
   int FreeSlot() const {
     for (int i = 0; i < kMaxHandles; ++i)
@@ -162,12 +140,14 @@ DbfAccess::~DbfAccess() {
 Status DbfAccess::OpenTable(std::string_view name, int mode, int& handle) {
   const int slot = impl_->FreeSlot();
   std::unique_ptr<File> file;
-  Status s = impl_->OpenFile(name, mode, file);
-  if (s != status::kOk) return s;
-  if (slot < 0) return status::kTooManyOpen;
   TableSlot t;
-  s = DbfTable::Open(std::move(file), t.table);
+  Status s = impl_->OpenFile(name, mode, file, t.path);
   if (s != status::kOk) return s;
+  if (slot < 0) return impl_->Fail(name, status::kTooManyOpen);
+  std::string why;
+  s = DbfTable::Open(std::move(file), t.table, &why);
+  if (s != status::kOk) return impl_->Fail(name, s, why);
+  t.name = name;
   impl_->slots[slot] = std::move(t);
   handle = impl_->HandleOf(slot);
   return status::kOk;
@@ -178,6 +158,7 @@ Status DbfAccess::CloseTable(int handle, int /*mode*/) {
   if (!t) return status::kBadHandle;
   // The header (count and date) was written with every change; what is left is to make it durable.
   Status s = t->changed ? t->table->Sync() : status::kOk;
+  impl_->Result(t->name, s);
   impl_->Release(handle);
   return s;
 }
@@ -202,7 +183,12 @@ Status DbfAccess::WriteRecord(int handle, std::uint32_t& record_number, std::str
   } else {
     s = t->table->WriteRecord(record_number, record, DbfTable::Today());
   }
-  if (s == status::kOk) t->changed = true;
+  if (s == status::kOk) {
+    t->changed = true;
+    impl_->message.clear();
+  } else {
+    impl_->Fail(t->name, s, t->table->fault());
+  }
   return s;
 }
 
@@ -253,12 +239,15 @@ Status DbfAccess::RecordLength(int handle, int& length) {
 Status DbfAccess::OpenIndex(std::string_view name, int mode, int& handle) {
   const int slot = impl_->FreeSlot();
   std::unique_ptr<File> file;
-  Status s = impl_->OpenFile(name, mode, file);
-  if (s != status::kOk) return s;
-  if (slot < 0) return status::kTooManyOpen;
   IndexSlot ix;
-  s = NdxIndex::Open(std::move(file), ix.index);
+  Status s = impl_->OpenFile(name, mode, file, ix.path);
   if (s != status::kOk) return s;
+  if (slot < 0) return impl_->Fail(name, status::kTooManyOpen);
+  s = NdxIndex::Open(std::move(file), ix.index);
+  if (s == status::kUnsupported) return impl_->Fail(name, s, "an index of numeric or date keys");
+  if (s == status::kCorrupt) return impl_->Fail(name, s, "not an index, or a damaged one");
+  if (s != status::kOk) return impl_->Fail(name, s);
+  ix.name = name;
   impl_->slots[slot] = std::move(ix);
   handle = impl_->HandleOf(slot);
   return status::kOk;
@@ -268,6 +257,7 @@ Status DbfAccess::CloseIndex(int handle) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
   Status s = ix->changed ? ix->index->Sync() : status::kOk;
+  impl_->Result(ix->name, s);
   impl_->Release(handle);
   return s;
 }
@@ -302,7 +292,7 @@ Status DbfAccess::AddKey(int handle, std::string_view key, std::uint32_t record_
   if (!ix) return status::kBadHandle;
   Status s = ix->index->Add(key, record_number);
   if (s == status::kOk) ix->changed = true;
-  return s;
+  return impl_->Result(ix->name, s);
 }
 
 Status DbfAccess::DeleteKey(int handle, std::string_view key, std::uint32_t record_number) {
@@ -310,7 +300,26 @@ Status DbfAccess::DeleteKey(int handle, std::string_view key, std::uint32_t reco
   if (!ix) return status::kBadHandle;
   Status s = ix->index->Delete(key, record_number);
   if (s == status::kOk) ix->changed = true;
-  return s;
+  return impl_->Result(ix->name, s);
+}
+
+Status DbfAccess::IndexExpression(int handle, std::string& expression) {
+  IndexSlot* ix = impl_->Get<IndexSlot>(handle);
+  if (!ix) return status::kBadHandle;
+  expression = ix->index->expression();
+  return status::kOk;
+}
+
+Status DbfAccess::RecordsInKeyOrder(int table_handle, std::string_view expression, int key_length,
+                                    std::vector<std::uint32_t>& records) {
+  TableSlot* t = impl_->Get<TableSlot>(table_handle);
+  if (!t) return status::kBadHandle;
+  std::vector<std::uint32_t> out;
+  Status s = LiveRecordsInKeyOrder(*t->table, expression, key_length, out);
+  if (s != status::kOk) return impl_->Fail(t->name, s);
+  impl_->message.clear();
+  records = std::move(out);
+  return status::kOk;
 }
 
 Status DbfAccess::KeyLength(int handle, int& length) {
@@ -320,17 +329,55 @@ Status DbfAccess::KeyLength(int handle, int& length) {
   return status::kOk;
 }
 
+Status DbfAccess::CheckIndex(int table_handle, int index_handle, bool& matches,
+                             std::string& reason) {
+  TableSlot* t = impl_->Get<TableSlot>(table_handle);
+  IndexSlot* ix = impl_->Get<IndexSlot>(index_handle);
+  if (!t || !ix) return status::kBadHandle;
+  IndexMatch m;
+  Status s = CheckIndexMatches(*t->table, *ix->index, m);
+  if (s != status::kOk) return impl_->Fail(t->name, s);
+  impl_->message.clear();
+  matches = m.matches;
+  reason = m.matches ? std::string() : ix->name + ": " + m.reason;
+  return status::kOk;
+}
+
+Status DbfAccess::RebuildIndex(int table_handle, int index_handle, std::uint32_t& entries) {
+  TableSlot* t = impl_->Get<TableSlot>(table_handle);
+  IndexSlot* ix = impl_->Get<IndexSlot>(index_handle);
+  if (!t || !ix) return status::kBadHandle;
+  if (!ix->index->writable()) return impl_->Fail(ix->name, status::kReadOnly);
+  std::uint32_t n = 0;
+  Status s = ReindexFile(*t->table, ix->path, n);
+  if (s == status::kHeaderMismatch) return impl_->Fail(t->name, s, t->table->LayoutFault());
+  if (s != status::kOk) return impl_->Fail(ix->name, s);
+  // The handle goes on to the new file.
+  std::unique_ptr<File> file;
+  std::unique_ptr<NdxIndex> fresh;
+  s = OpenPosixFile(ix->path, true, false, file);
+  if (s == status::kOk) s = NdxIndex::Open(std::move(file), fresh);
+  if (s != status::kOk) return impl_->Fail(ix->name, s);
+  ix->index = std::move(fresh);
+  ix->have_position = false;
+  ix->changed = false;
+  impl_->message.clear();
+  entries = n;
+  return status::kOk;
+}
+
 // Memo files.
 
 Status DbfAccess::OpenMemo(std::string_view name, int mode, int& handle) {
   const int slot = impl_->FreeSlot();
   std::unique_ptr<File> file;
-  Status s = impl_->OpenFile(name, mode, file);
-  if (s != status::kOk) return s;
-  if (slot < 0) return status::kTooManyOpen;
   MemoSlot m;
-  s = MemoFile::Open(std::move(file), m.memo);
+  Status s = impl_->OpenFile(name, mode, file, m.path);
   if (s != status::kOk) return s;
+  if (slot < 0) return impl_->Fail(name, status::kTooManyOpen);
+  s = MemoFile::Open(std::move(file), m.memo);
+  if (s != status::kOk) return impl_->Fail(name, s);
+  m.name = name;
   impl_->slots[slot] = std::move(m);
   handle = impl_->HandleOf(slot);
   return status::kOk;
@@ -341,6 +388,7 @@ Status DbfAccess::CloseMemo(int handle, int /*mode*/) {
   if (!m) return status::kBadHandle;
   // The next free block was written with every text; the close makes it durable.
   Status s = m->changed ? m->memo->Sync() : status::kOk;
+  impl_->Result(m->name, s);
   impl_->Release(handle);
   return s;
 }
@@ -358,10 +406,43 @@ Status DbfAccess::WriteMemo(int handle, std::string_view text, std::string& list
   if (!m) return status::kBadHandle;
   std::uint32_t block = 0;
   Status s = m->memo->Append(text, block);
-  if (s != status::kOk) return s;
+  if (s != status::kOk) return impl_->Result(m->name, s);
+  impl_->message.clear();
   m->changed = true;
   list_number = MemoListNumber(block);
   return status::kOk;
+}
+
+// Messages and checks before a change.
+
+Status DbfAccess::CheckWritable(const std::vector<std::string>& names) {
+  impl_->message.clear();
+  for (const std::string& name : names) {
+    if (!ValidName(name)) return impl_->Fail(name, status::kBadName);
+    std::string path;
+    bool local = false;
+    Status s = impl_->Find(name, path, local);
+    if (s != status::kOk) return s;
+    s = local ? CheckWritablePath(path) : status::kReadOnly;
+    if (s != status::kOk) return impl_->Fail(name, s);
+  }
+  return status::kOk;
+}
+
+const std::string& DbfAccess::LastMessage() const { return impl_->message; }
+
+std::string DbfAccess::Message(int handle, Status s) const {
+  std::string name;
+  if (auto* t = impl_->Get<TableSlot>(handle)) name = t->name;
+  if (auto* ix = impl_->Get<IndexSlot>(handle)) name = ix->name;
+  if (auto* m = impl_->Get<MemoSlot>(handle)) name = m->name;
+  return StatusMessage(name, s);
+}
+
+std::vector<std::string> DbfAccess::TakeNotices() {
+  std::vector<std::string> out;
+  out.swap(impl_->notices);
+  return out;
 }
 
 }  // namespace hv::dbase

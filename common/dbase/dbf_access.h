@@ -6,7 +6,12 @@
 // path separator is refused with kBadName. A table, index or memo that is not in the current
 // directory may be found in the read-only data directories given at construction (the installed
 // sample data); a file found there is opened read-only and any write to it is refused with
-// kReadOnly.
+// kReadOnly. When no file has the exact name, the one file whose name differs only in case is used
+// (cam.dbf for CAM.DBF, as copied from a DOS disk), and a notice says so; two such files are
+// refused with kAmbiguousName. A pipe, device or directory in a file's place is refused at once
+// with kNotRegular.
+//
+// LastMessage() gives the words for people about the last call that failed, naming its file.
 //
 // Texts are code page 437 bytes, exactly as stored in the files.
 #pragma once
@@ -17,43 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dbase/status.h"
+
 namespace hv::dbase {
-
-using Status = std::uint16_t;
-
-// Statuses. The first group is what the programs test; every other failure has its own value.
-namespace status {
-inline constexpr Status kOk = 0;
-inline constexpr Status kFieldWidth = 110;  // PutField: value not exactly the field's width
-inline constexpr Status kNoRecord = 113;  // record number 0 or past the end; memo block 0/past end
-inline constexpr Status kRecordLength = 114;  // WriteRecord: text not exactly one record long
-inline constexpr Status kKeyNotFound = 122;   // FindKey mode 0: no entry begins with the key
-inline constexpr Status kNoMoreKeys = 123;    // FindKey mode 1: no further entry
-inline constexpr Status kKeyLength = 125;     // AddKey/DeleteKey: key not exactly the key length
-// Further statuses of this layer.
-inline constexpr Status kNotFound = 200;     // file does not exist (mode 0 never creates)
-inline constexpr Status kBadName = 201;      // name with a path separator, empty, or too long
-inline constexpr Status kBadHandle = 202;    // handle not open
-inline constexpr Status kBadMode = 203;      // mode other than 0
-inline constexpr Status kCorrupt = 204;      // file damaged: a count, length or page out of bounds
-inline constexpr Status kIoError = 205;      // read, write or sync failed
-inline constexpr Status kLocked = 206;       // the operating-system lock could not be taken
-inline constexpr Status kReadOnly = 207;     // write to a file opened read-only
-inline constexpr Status kTooManyOpen = 208;  // no free handle
-inline constexpr Status kBadField = 209;     // field number 0 or past the last field
-inline constexpr Status kKeyMissing = 210;   // DeleteKey: no entry with that key and record number
-inline constexpr Status kBadFindMode = 211;  // FindKey mode other than 0 or 1
-inline constexpr Status kNoPosition = 212;   // FindKey mode 1 before any mode 0
-inline constexpr Status kBadListNumber = 213;  // ReadMemo: list number not a decimal block number
-inline constexpr Status kUnsupported = 214;    // not a dBASE III table, or an index of numeric keys
-inline constexpr Status kBadMemoText = 215;    // WriteMemo: text holds the end mark (character 26)
-inline constexpr Status kBadDeleteFlag = 216;  // WriteRecord: first byte neither blank nor "*"
-inline constexpr Status kDuplicateEntry = 217;  // AddKey: that key and record number are already
-                                                // there (or, in a unique index, the key)
-}  // namespace status
-
-// A short English description of a status, for messages and dbtool.
-std::string_view StatusText(Status s);
 
 class DbfAccess {
  public:
@@ -85,6 +56,22 @@ class DbfAccess {
   Status AddKey(int handle, std::string_view key, std::uint32_t record_number);
   Status DeleteKey(int handle, std::string_view key, std::uint32_t record_number);
   Status KeyLength(int handle, int& length);
+  // The index's key expression ("PARTNO", "FAMILY+PARTNO").
+  Status IndexExpression(int handle, std::string& expression);
+  // The live records of a table in the order an index of that key expression and key length would
+  // give them (key, then record number), sorted in memory from the table itself: for reading in
+  // order when the index is missing or does not match. kBadField when the expression is not made
+  // of the table's fields.
+  Status RecordsInKeyOrder(int table_handle, std::string_view expression, int key_length,
+                           std::vector<std::uint32_t>& records);
+
+  // Whether an index still matches its table: an entry for each live record under the key it
+  // has, and nothing else (see CheckIndexMatches). Cheap enough before every use of the index.
+  // `reason` says why not, naming the index ("HG.NDX: it has 6 entries for 7 live records").
+  Status CheckIndex(int table_handle, int index_handle, bool& matches, std::string& reason);
+  // Rebuilds the index from the table under the index file's exclusive lock, by a new file
+  // renamed over the old (see ReindexFile); the handle goes on to the new file.
+  Status RebuildIndex(int table_handle, int index_handle, std::uint32_t& entries);
 
   // Memo files.
   Status OpenMemo(std::string_view name, int mode, int& handle);
@@ -93,6 +80,21 @@ class DbfAccess {
   Status ReadMemo(int handle, std::string_view list_number, std::string& text);
   // Appends; list_number becomes the first block's number, 10 characters, right-aligned.
   Status WriteMemo(int handle, std::string_view text, std::string& list_number);
+
+  // Before a change: every named file (found as the Open calls find them) is a regular file in the
+  // current directory that can be read and written. The first one that is not gives the status,
+  // and LastMessage names it ("HG.NDX: file is read-only"). Nothing is written.
+  Status CheckWritable(const std::vector<std::string>& names);
+
+  // Words for people about the last call that failed, naming its file: "CAM.DBF: not a dBASE III
+  // table (first byte 0x41)". Set by the calls that open, close or write and by the checks; empty
+  // when the last of those succeeded. For a read that failed, Message(handle, status).
+  const std::string& LastMessage() const;
+  // "FILE: words" for a status of a call on an open handle.
+  std::string Message(int handle, Status s) const;
+  // Files found under another case of their name since the last call, one line each ("CAM.DBF:
+  // using cam.dbf, whose name differs in case"), for the program to show once; cleared by the call.
+  std::vector<std::string> TakeNotices();
 
  private:
   struct Impl;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -40,16 +41,21 @@ DbfDate DbfTable::Today() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-Status DbfTable::Open(std::unique_ptr<File> file, std::unique_ptr<DbfTable>& out) {
+Status DbfTable::Open(std::unique_ptr<File> file, std::unique_ptr<DbfTable>& out,
+                      std::string* why) {
   std::unique_ptr<DbfTable> t(new DbfTable(std::move(file)));
   LockGuard lock(*t->file_, LockKind::kShared);
   if (lock.status() != status::kOk) return lock.status();
   Status s = t->ReadHeader();
-  if (s != status::kOk) return s;
+  auto fail = [&](Status st, std::string words) {
+    if (why) *why = std::move(words);
+    return st;
+  };
+  if (s != status::kOk) return fail(s, t->fault_);
   // Field descriptors: up to the 0x0D terminator, within the header length.
   std::string desc(static_cast<std::size_t>(t->header_length_ - 32), '\0');
   s = t->file_->ReadExact(32, desc.data(), desc.size());
-  if (s != status::kOk) return s;
+  if (s != status::kOk) return fail(s, "");
   int offset = 1;
   std::size_t pos = 0;
   bool terminated = false;
@@ -68,35 +74,59 @@ Status DbfTable::Open(std::unique_ptr<File> file, std::unique_ptr<DbfTable>& out
     f.type = static_cast<char>(std::toupper(d[11]));
     f.length = d[16];
     f.decimals = d[17];
-    if (f.length == 0 || f.name.empty()) return status::kCorrupt;
+    if (f.length == 0 || f.name.empty())
+      return fail(status::kCorrupt,
+                  "field " + std::to_string(t->fields_.size() + 1) + " has no name or no length");
     f.offset = offset;
     offset += f.length;
     t->fields_.push_back(std::move(f));
-    if (t->fields_.size() > static_cast<std::size_t>(kMaxFields)) return status::kCorrupt;
+    if (t->fields_.size() > static_cast<std::size_t>(kMaxFields))
+      return fail(status::kCorrupt, "more than " + std::to_string(kMaxFields) + " fields");
     pos += 32;
   }
   (void)terminated;  // a missing terminator is tolerated: the header length says where data starts
-  if (t->fields_.empty()) return status::kCorrupt;
-  if (offset > t->record_length_) return status::kCorrupt;
+  if (t->fields_.empty()) return fail(status::kCorrupt, "no field descriptors");
+  if (offset > t->record_length_)
+    return fail(status::kCorrupt, "the fields add up to " + std::to_string(offset) +
+                                      " bytes a record, the header says " +
+                                      std::to_string(t->record_length_));
   out = std::move(t);
   return status::kOk;
 }
 
 Status DbfTable::ReadHeader() {
   unsigned char h[32];
-  Status s = file_->ReadExact(0, h, sizeof h);
-  if (s != status::kOk) return s;
+  fault_.clear();
   std::uint64_t size = 0;
-  s = file_->Size(size);
+  Status s = file_->Size(size);
+  if (s != status::kOk) return s;
+  s = file_->ReadExact(0, h, sizeof h);
+  if (s == status::kCorrupt)
+    fault_ = "too short for a table header (" + std::to_string(size) + " bytes)";
   if (s != status::kOk) return s;
   const unsigned char version = h[0];
-  if (version != kDbfVersion && version != kDbfVersionMemo) return status::kUnsupported;
+  if (version != kDbfVersion && version != kDbfVersionMemo) {
+    char b[8];
+    std::snprintf(b, sizeof b, "0x%02X", version);
+    fault_ = std::string("not a dBASE III table (first byte ") + b + ")";
+    return status::kUnsupported;
+  }
   const int header_length = Get16(h + 8);
   const int record_length = Get16(h + 10);
-  if (header_length < 32 + 32 + 1 || record_length < 2) return status::kCorrupt;
-  if (static_cast<std::uint64_t>(header_length) > size) return status::kCorrupt;
-  if (header_length_ != 0 && (header_length != header_length_ || record_length != record_length_))
+  if (header_length < 32 + 32 + 1 || record_length < 2) {
+    fault_ = "header length " + std::to_string(header_length) + " or record length " +
+             std::to_string(record_length) + " too small";
+    return status::kCorrupt;
+  }
+  if (static_cast<std::uint64_t>(header_length) > size) {
+    fault_ = "header length " + std::to_string(header_length) + " beyond the end of the file (" +
+             std::to_string(size) + " bytes)";
+    return status::kCorrupt;
+  }
+  if (header_length_ != 0 && (header_length != header_length_ || record_length != record_length_)) {
+    fault_ = "header and record lengths changed while the table was open";
     return status::kCorrupt;  // the layout changed under us
+  }
   version_ = version;
   header_length_ = header_length;
   record_length_ = record_length;
@@ -111,6 +141,44 @@ Status DbfTable::ReadHeader() {
   last_update_.day = h[3];
   file_size_ = size;
   return status::kOk;
+}
+
+int DbfTable::fields_length() const {
+  int n = 1;
+  for (const DbfField& f : fields_) n += f.length;
+  return n;
+}
+
+std::string DbfTable::LayoutFault() const {
+  if (fields_length() != record_length_)
+    return "the header says records of " + std::to_string(record_length_) +
+           " bytes, the fields add up to " + std::to_string(fields_length());
+  // An append that did not finish leaves one record more than the count (our order) or the count
+  // one above the records (writers that put the count first), and part of a record at the end.
+  if (stored_count_ > std::uint64_t(record_count_) + 1)
+    return "the header counts " + std::to_string(stored_count_) + " records, the file holds " +
+           std::to_string(record_count_);
+  if (tail_bytes() > std::uint64_t(record_length_) + 1)
+    return std::to_string(tail_bytes()) + " bytes after the " + std::to_string(record_count_) +
+           " records the header counts, more than one unfinished append leaves";
+  return {};
+}
+
+Status DbfTable::ReadHeaderForWrite() {
+  Status s = ReadHeader();
+  if (s != status::kOk) return s;
+  fault_ = LayoutFault();
+  return fault_.empty() ? status::kOk : status::kHeaderMismatch;
+}
+
+void DbfTable::Restore(std::uint64_t at, const std::string& old_tail, std::uint64_t old_size,
+                       const unsigned char* old_header) {
+  // Best effort: each step is tried even when one before it failed.
+  file_->WriteAt(0, old_header, 8);
+  file_->Truncate(old_size);
+  if (!old_tail.empty()) file_->WriteAt(at, old_tail.data(), old_tail.size());
+  stored_count_ = Get32(old_header + 4);
+  file_size_ = old_size;
 }
 
 Status DbfTable::Refresh() {
@@ -178,13 +246,19 @@ Status DbfTable::WriteRecord(std::uint32_t n, std::string_view record, const Dbf
   if (s != status::kOk) return s;
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
-  s = ReadHeader();
+  s = ReadHeaderForWrite();
   if (s != status::kOk) return s;
   if (n == 0 || n > record_count_) return status::kNoRecord;
-  s = file_->WriteAt(header_length_ + std::uint64_t(n - 1) * record_length_, record.data(),
-                     record.size());
-  if (s != status::kOk) return s;
-  return WriteHeader(record_count_, today);
+  const std::uint64_t at = header_length_ + std::uint64_t(n - 1) * record_length_;
+  std::string old_record(record.size(), '\0');
+  unsigned char old_header[8];
+  if ((s = file_->ReadExact(at, old_record.data(), old_record.size())) != status::kOk ||
+      (s = file_->ReadExact(0, old_header, sizeof old_header)) != status::kOk)
+    return s;
+  s = file_->WriteAt(at, record.data(), record.size());
+  if (s == status::kOk) s = WriteHeader(record_count_, today);
+  if (s != status::kOk) Restore(at, old_record, file_size_, old_header);
+  return s;
 }
 
 Status DbfTable::AppendRecord(std::string_view record, const DbfDate& today, std::uint32_t& n) {
@@ -193,19 +267,30 @@ Status DbfTable::AppendRecord(std::string_view record, const DbfDate& today, std
   if (s != status::kOk) return s;
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
-  s = ReadHeader();  // another program may have appended since we last looked
+  s = ReadHeaderForWrite();  // another program may have appended since we last looked
   if (s != status::kOk) return s;
   if (record_count_ == UINT32_MAX) return status::kCorrupt;
   // The record and a fresh end mark first, then the count: a crash in between leaves the old count,
-  // and the next append writes over the half-finished record.
+  // and the next append writes over the half-finished record. A write that fails puts back what
+  // was there: the end mark (and whatever an earlier unfinished append left), the length, the
+  // header.
   std::string buf(record);
   buf.push_back(static_cast<char>(kEndMark));
   const std::uint64_t at = header_length_ + std::uint64_t(record_count_) * record_length_;
-  s = file_->WriteAt(at, buf.data(), buf.size());
-  if (s != status::kOk) return s;
+  const std::uint64_t old_size = file_size_;
+  std::string old_tail(static_cast<std::size_t>(old_size - at), '\0');
+  unsigned char old_header[8];
+  if ((s = file_->ReadExact(at, old_tail.data(), old_tail.size())) != status::kOk ||
+      (s = file_->ReadExact(0, old_header, sizeof old_header)) != status::kOk)
+    return s;
   const std::uint32_t count = record_count_ + 1;
-  s = WriteHeader(count, today);
-  if (s != status::kOk) return s;
+  s = file_->WriteAt(at, buf.data(), buf.size());
+  if (s == status::kOk) s = WriteHeader(count, today);
+  if (s != status::kOk) {
+    Restore(at, old_tail, old_size, old_header);
+    return s;
+  }
+  file_size_ = at + buf.size();
   record_count_ = count;
   n = count;
   return status::kOk;
@@ -216,7 +301,7 @@ Status DbfTable::MendTail(bool& mended) {
   if (!file_->Writable()) return status::kReadOnly;
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
-  Status s = ReadHeader();
+  Status s = ReadHeaderForWrite();
   if (s != status::kOk) return s;
   const std::uint64_t end = header_length_ + std::uint64_t(record_count_) * record_length_;
   unsigned char last = 0;

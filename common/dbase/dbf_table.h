@@ -36,8 +36,10 @@ inline constexpr unsigned char kCodePage437 = 0x01;  // language driver byte 29
 
 class DbfTable {
  public:
-  // Opens a table; the header and fields are checked against the file.
-  static Status Open(std::unique_ptr<File> file, std::unique_ptr<DbfTable>& out);
+  // Opens a table; the header and fields are checked against the file. When it fails, `why` (if
+  // given) gets the fault in words ("not a dBASE III table (first byte 0x41)").
+  static Status Open(std::unique_ptr<File> file, std::unique_ptr<DbfTable>& out,
+                     std::string* why = nullptr);
   // Writes the header and field descriptors of a new, empty table into `file` (which should be
   // empty). Field types C and M; names of 1 to 10 characters, unique. Version 0x83 when a memo
   // field is present.
@@ -65,14 +67,28 @@ class DbfTable {
   // Reads `count` records from `first` into `buffer` under one lock (for tools): fewer when the
   // table is shorter.
   Status ReadRecords(std::uint32_t first, std::uint32_t count, std::string& buffer);
-  // Rewrites record n in place.
+  // What makes the header, as last read, unfit for writing, in words; empty when nothing does.
+  // A record length other than the fields' sum, a count above the records the file holds (but
+  // for the one record of an unfinished append), or more bytes after the last record than one
+  // unfinished append leaves. Every write refuses such a table with kHeaderMismatch and leaves it
+  // as it is; RepairTableHeader mends what the fields allow.
+  std::string LayoutFault() const;
+  // The sum of the fields' lengths and the deletion flag: the record length the fields call for.
+  int fields_length() const;
+  // Why the last read of the header, or a write, was refused, in words (empty when it was not).
+  const std::string& fault() const { return fault_; }
+
+  // Rewrites record n in place. A write that fails leaves the file as it was.
   Status WriteRecord(std::uint32_t n, std::string_view record, const DbfDate& today);
-  // Appends a record; writes the record and the end mark, then the header with the new count.
+  // Appends a record; writes the record and the end mark, then the header with the new count. A
+  // write that fails leaves every byte of the file as it was (the length, the end mark, the
+  // header).
   Status AppendRecord(std::string_view record, const DbfDate& today, std::uint32_t& n);
   Status Sync() { return file_->Sync(); }
-  // Makes the file end where its records end, as an append that did not finish may not have left
-  // it: the header count cut to the records the file holds, one end mark after the last record and
-  // nothing after it. `mended` tells whether anything had to change.
+  // Finishes what an append that did not finish left: the header count cut to the records the file
+  // holds, one end mark after the last record and nothing after it. `mended` tells whether
+  // anything had to change. Anything more than one unfinished append leaves is refused
+  // (kHeaderMismatch, see LayoutFault) and nothing is changed.
   Status MendTail(bool& mended);
   // The bytes after the last counted record, as last read: 1 is the end mark alone.
   std::uint64_t tail_bytes() const {
@@ -87,7 +103,11 @@ class DbfTable {
 
  private:
   explicit DbfTable(std::unique_ptr<File> file) : file_(std::move(file)) {}
-  Status ReadHeader();  // caller holds a lock
+  Status ReadHeader();          // caller holds a lock
+  Status ReadHeaderForWrite();  // the same, and kHeaderMismatch when LayoutFault names a fault
+  // Puts back `old_tail` (the bytes from `at` to the end, `old_size`) and the 8 header bytes.
+  void Restore(std::uint64_t at, const std::string& old_tail, std::uint64_t old_size,
+               const unsigned char* old_header);
   Status WriteHeader(std::uint32_t count, const DbfDate& today);
   Status CheckRecord(std::string_view record) const;
 
@@ -100,6 +120,7 @@ class DbfTable {
   std::uint32_t record_count_ = 0;
   std::uint64_t file_size_ = 0;
   DbfDate last_update_;
+  std::string fault_;  // why the last ReadHeader failed
 };
 
 }  // namespace hv::dbase

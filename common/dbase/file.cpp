@@ -1,5 +1,6 @@
 #include "dbase/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -251,25 +252,118 @@ class PosixFile : public File {
 
 Status OpenPosixFile(const std::string& path, bool writable, bool create,
                      std::unique_ptr<File>& out) {
-  // O_NONBLOCK: a name that turns out to be a pipe or a device must not hang the open; only
-  // regular files are kept, and for them the flag changes nothing (it is cleared all the same).
+  // A name that is not a regular file is refused before it is opened, and O_NONBLOCK keeps an open
+  // that races with a pipe or device put in its place from hanging; for a regular file the flag
+  // changes nothing (it is cleared all the same).
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return status::kNotRegular;
   int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
   if (create) flags |= O_CREAT | O_TRUNC;
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return status::kNotFound;
-    if (errno == EACCES || errno == EROFS || errno == EPERM) return status::kReadOnly;
-    if (errno == EISDIR || errno == ENXIO) return status::kNotFound;
+    if (errno == EACCES || errno == EPERM)
+      return writable ? status::kReadOnly : status::kUnreadable;
+    if (errno == EROFS) return status::kReadOnly;
+    if (errno == EISDIR || errno == ENXIO) return status::kNotRegular;
     return status::kIoError;
   }
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return status::kNotFound;
+    return status::kNotRegular;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   out = std::make_unique<PosixFile>(fd, writable);
   return status::kOk;
+}
+
+namespace {
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x >= 'a' && x <= 'z' ? x - 32 : x) != (y >= 'a' && y <= 'z' ? y - 32 : y)) return false;
+  }
+  return true;
+}
+
+// "dir/" of "dir/name" ("" for a bare name) and "name".
+void SplitPath(const std::string& path, std::string& dir, std::string& base) {
+  const std::size_t slash = path.rfind('/');
+  dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+Status ResolveCase(const std::string& path, std::string& resolved) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    resolved = path;
+    return status::kOk;
+  }
+  std::string dir, base;
+  SplitPath(path, dir, base);
+  if (base.empty()) return status::kNotFound;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return status::kNotFound;
+  std::vector<std::string> found;
+  while (dirent* e = ::readdir(d))
+    if (SameIgnoringCase(e->d_name, base)) found.emplace_back(e->d_name);
+  ::closedir(d);
+  if (found.empty()) return status::kNotFound;
+  std::sort(found.begin(), found.end());
+  if (found.size() > 1) {
+    resolved = dir + found[0] + " and " + dir + found[1];
+    return status::kAmbiguousName;
+  }
+  resolved = dir + found[0];
+  return status::kOk;
+}
+
+Status CheckWritablePath(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == EACCES ? status::kUnreadable : status::kNotFound;
+  if (!S_ISREG(st.st_mode)) return status::kNotRegular;
+  if (::access(path.c_str(), R_OK) != 0) return status::kUnreadable;
+  if (::access(path.c_str(), W_OK) != 0) return status::kReadOnly;
+  return status::kOk;
+}
+
+Status WriteFileAtomically(const std::string& path, bool replace,
+                           const std::function<Status(File&)>& fill) {
+  struct stat old_st;
+  const bool exists = ::lstat(path.c_str(), &old_st) == 0;
+  if (exists && !S_ISREG(old_st.st_mode)) return status::kNotRegular;
+  if (exists && !replace) return status::kExists;
+  std::string dir, base;
+  SplitPath(path, dir, base);
+  std::string temp = dir + "." + base + ".new-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return errno == EACCES || errno == EROFS ? status::kReadOnly : status::kIoError;
+  ::fchmod(fd, exists ? (old_st.st_mode & 07777) : 0644);
+  Status s = status::kOk;
+  {
+    auto file = std::make_unique<PosixFile>(fd, true);
+    s = fill(*file);
+    if (s == status::kOk) s = file->Sync();
+  }  // closes the descriptor
+  if (s == status::kOk) {
+    if (replace) {
+      if (::rename(temp.c_str(), path.c_str()) != 0) s = status::kIoError;
+    } else if (::link(temp.c_str(), path.c_str()) != 0) {
+      s = errno == EEXIST ? status::kExists : status::kIoError;
+    }
+  }
+  if (s != status::kOk || !replace) ::unlink(temp.c_str());
+  if (s == status::kOk) {  // the new name is durable once its directory is
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+  return s;
 }
 
 Status MemFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got) {
@@ -305,7 +399,10 @@ Status FaultFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std:
 
 Status FaultFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) {
   ++writes_;
-  if (writes_ == fail_write_at) return status::kIoError;
+  if (writes_ == fail_write_at) {
+    if (fail_partial > 0 && !Crashed()) inner_->WriteAt(offset, buffer, std::min(n, fail_partial));
+    return status::kIoError;
+  }
   if (Crashed()) {
     if (writes_ == crash_after_writes + 1 && torn_bytes > 0)
       inner_->WriteAt(offset, buffer, std::min(n, torn_bytes));
@@ -315,6 +412,7 @@ Status FaultFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t 
 }
 
 Status FaultFile::Truncate(std::uint64_t size) {
+  if (++truncates_ == fail_truncate_at) return status::kIoError;
   if (Crashed()) return status::kOk;
   return inner_->Truncate(size);
 }

@@ -13,11 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "dbase/dbf_access.h"
+#include "dbase/status.h"
 
 namespace hv::dbase {
 
@@ -44,9 +45,28 @@ class File {
 };
 
 // Opens a file on disk. `writable` opens for reading and writing; `create` also creates (and
-// truncates) it. Status kNotFound when the file does not exist, kReadOnly when writing is refused.
+// truncates) it. Status kNotFound when the file does not exist, kReadOnly when writing is refused,
+// kUnreadable when reading is, kNotRegular at once (without waiting) for a pipe, a device or a
+// directory.
 Status OpenPosixFile(const std::string& path, bool writable, bool create,
                      std::unique_ptr<File>& out);
+
+// The file a name means on disk: `path` itself when it exists, else the one file of its directory
+// whose name matches the last part of `path` when case is ignored (files copied from a DOS disk
+// often have lower-case names); `resolved` is then that file's path. kNotFound when there is none;
+// kAmbiguousName when several match, with `resolved` naming two of them ("cam.dbf and Cam.dbf").
+Status ResolveCase(const std::string& path, std::string& resolved);
+
+// Whether a change may write the file at `path`: kOk, or kNotFound, kNotRegular, kUnreadable or
+// kReadOnly. Nothing is written.
+Status CheckWritablePath(const std::string& path);
+
+// Writes a file in full through `fill`, so that a reader, a kill or a full disk sees either the
+// old file or the complete new one: the bytes go to a new file beside `path`, which is synced and
+// then renamed over `path` (with `replace`) or linked in under its name (without: kExists when
+// something is there). The new file takes the old one's permissions when it replaces one.
+Status WriteFileAtomically(const std::string& path, bool replace,
+                           const std::function<Status(File&)>& fill);
 
 // In-memory file. Locks always succeed.
 class MemFile : public File {
@@ -71,13 +91,17 @@ class MemFile : public File {
 };
 
 // Fault injection over another File. Operations are counted from 1 in the order they happen.
-// fail_write_at: that write fails with kIoError and changes nothing.
+// fail_write_at: that write fails with kIoError; it changes nothing, or with `fail_partial` its
+// first bytes reach the file, as on a disk that fills up halfway through the write.
+// fail_truncate_at: that truncation fails with kIoError and changes nothing.
 // crash_after_writes: the writes after that many succeed in appearance but are dropped, as when the
 // process dies (a torn write keeps `torn_bytes` bytes of the first dropped write).
 class FaultFile : public File {
  public:
   explicit FaultFile(std::shared_ptr<File> inner) : inner_(std::move(inner)) {}
   int fail_write_at = 0;
+  std::size_t fail_partial = 0;
+  int fail_truncate_at = 0;
   int fail_read_at = 0;
   int fail_sync_at = 0;
   int fail_lock_at = 0;
@@ -97,7 +121,7 @@ class FaultFile : public File {
  private:
   bool Crashed() const { return crash_after_writes >= 0 && writes_ > crash_after_writes; }
   std::shared_ptr<File> inner_;
-  int writes_ = 0, reads_ = 0, syncs_ = 0, locks_ = 0;
+  int writes_ = 0, reads_ = 0, syncs_ = 0, locks_ = 0, truncates_ = 0;
 };
 
 // Holds a lock for one operation; releases it on every way out.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <numeric>
 
 #include "dbase/key_expression.h"
@@ -17,24 +20,24 @@ std::string Quote(std::string_view s) {
   q.push_back('"');
   return q;
 }
-}  // namespace
 
-Status CheckTable(DbfTable& table, MemoFile* memo, const std::vector<NamedIndex>& indexes,
-                  std::vector<std::string>& faults) {
-  Status s = table.Refresh();
-  if (s != status::kOk) return s;
+std::string Hex(unsigned char byte) {
+  char b[8];
+  std::snprintf(b, sizeof b, "0x%02X", byte);
+  return b;
+}
+
+// The header count and what follows the last record: the end mark alone.
+void CheckTail(DbfTable& table, std::vector<std::string>& faults) {
   const std::uint32_t count = table.record_count();
   if (table.stored_count() > count)
     faults.push_back("header counts " + std::to_string(table.stored_count()) +
                      " records, the file holds " + std::to_string(count));
-  // What follows the last record: the end mark alone.
   const std::uint64_t tail = table.tail_bytes();
   const std::uint64_t end = table.file_size() - tail;
   unsigned char mark = 0;
   if (tail == 1 && table.file().ReadExact(end, &mark, 1) == status::kOk && mark != 0x1A) {
-    char b[8];
-    std::snprintf(b, sizeof b, "0x%02X", mark);
-    faults.push_back(std::string("the byte after the last record is ") + b + ", not the end mark");
+    faults.push_back("the byte after the last record is " + Hex(mark) + ", not the end mark");
   } else if (tail == 0) {
     faults.push_back("no end mark after the last record");
   } else if (tail > 1) {
@@ -42,6 +45,13 @@ Status CheckTable(DbfTable& table, MemoFile* memo, const std::vector<NamedIndex>
                      " bytes after the last record where only the end mark belongs (an append "
                      "that did not finish)");
   }
+}
+
+// Deletion flags and memo pointers of records 1 to `count`; live[n] tells whether record n is
+// live. Another program may append while the check runs: records past `count` are left for the
+// next check.
+Status CheckRecords(DbfTable& table, MemoFile* memo, std::uint32_t count, std::vector<char>& live,
+                    std::vector<std::string>& faults) {
   std::vector<int> memo_fields;
   for (std::size_t i = 0; i < table.fields().size(); ++i)
     if (table.fields()[i].type == 'M') memo_fields.push_back(static_cast<int>(i));
@@ -50,20 +60,16 @@ Status CheckTable(DbfTable& table, MemoFile* memo, const std::vector<NamedIndex>
   if (memo_fields.empty() && table.version() == kDbfVersionMemo)
     faults.push_back("version byte says memo file, but the table has no memo field");
 
-  std::vector<char> live(std::size_t(count) + 1, 0);
+  live.assign(std::size_t(count) + 1, 0);
   std::size_t flag_faults = 0, memo_faults = 0;
   std::string text;
-  // Another program may append while the check runs: records past the count taken above are
-  // left for the next check.
-  s = ForEachRecord(table, [&](std::uint32_t n, std::string_view rec) {
+  return ForEachRecord(table, [&](std::uint32_t n, std::string_view rec) {
     if (n > count) return;
     // Only "*" marks a record deleted, for the index check as for the reindex.
     if (rec[0] != '*') live[n] = 1;
-    if (rec[0] != ' ' && rec[0] != '*' && ++flag_faults <= kMaxFaultsPerKind) {
-      char b[8];
-      std::snprintf(b, sizeof b, "0x%02X", static_cast<unsigned char>(rec[0]));
-      faults.push_back("record " + std::to_string(n) + ": deletion flag byte " + b);
-    }
+    if (rec[0] != ' ' && rec[0] != '*' && ++flag_faults <= kMaxFaultsPerKind)
+      faults.push_back("record " + std::to_string(n) + ": deletion flag byte " +
+                       Hex(static_cast<unsigned char>(rec[0])));
     if (memo == nullptr) return;
     for (int f : memo_fields) {
       const DbfField& fd = table.fields()[f];
@@ -87,69 +93,91 @@ Status CheckTable(DbfTable& table, MemoFile* memo, const std::vector<NamedIndex>
       }
     }
   });
-  if (s != status::kOk) return s;
+}
 
+// One index against the live records 1 to `count`: its structure, then every entry against the
+// key its record has.
+Status CheckIndex(DbfTable& table, const NamedIndex& ni, std::uint32_t count,
+                  const std::vector<char>& live, std::vector<std::string>& faults) {
+  NdxIndex& ix = *ni.index;
+  const std::string pre = ni.name + ": ";
+  KeyExpression expr;
+  const bool have_expr = KeyExpression::Parse(ix.expression(), table, expr) == status::kOk;
+  if (!have_expr)
+    faults.push_back(pre + "key expression " + Quote(ix.expression()) +
+                     " is not a field name or fields joined by \"+\"");
+  const std::size_t kl = static_cast<std::size_t>(ix.key_length());
+  std::string keys;
+  std::vector<std::uint32_t> recs;
+  std::vector<std::string> walk_faults;
+  Status s = ix.Walk(
+      [&](const NdxEntry& e) {
+        keys += e.key;
+        recs.push_back(e.record);
+      },
+      walk_faults);
+  if (s != status::kOk) {
+    faults.push_back(pre + "cannot be read (" + std::string(StatusText(s)) + ")");
+    return status::kOk;
+  }
+  for (auto& w : walk_faults) faults.push_back(pre + w);
+  if (!have_expr) return status::kOk;
+  // Expected keys of the live records.
+  std::string expected(std::size_t(count + 1) * kl, ' ');
+  std::string key;
+  s = ForEachRecord(table, [&](std::uint32_t n, std::string_view rec) {
+    if (n > count) return;
+    expr.Build(rec, ix.key_length(), key);
+    expected.replace(std::size_t(n) * kl, kl, key);
+  });
+  if (s != status::kOk) return s;
+  auto expected_key = [&](std::uint32_t r) {
+    return std::string_view(expected.data() + std::size_t(r) * kl, kl);
+  };
+  std::vector<std::uint32_t> seen(std::size_t(count) + 1, 0);
+  std::size_t entry_faults = 0;
+  auto report = [&](std::string t) {
+    if (++entry_faults <= kMaxFaultsPerKind) faults.push_back(pre + t);
+  };
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    const std::uint32_t r = recs[i];
+    std::string_view k(keys.data() + i * kl, kl);
+    if (r == 0 || r > count) {
+      report("entry " + Quote(k) + " for missing record " + std::to_string(r));
+    } else if (!live[r]) {
+      report("entry " + Quote(k) + " for deleted record " + std::to_string(r));
+    } else if (expected_key(r) != k) {
+      report("record " + std::to_string(r) + " indexed under " + Quote(k) + ", its key is " +
+             Quote(expected_key(r)));
+      seen[r] |= 0x80000000u;  // already named
+    } else if ((++seen[r] & 0x7FFFFFFFu) == 2) {
+      report("record " + std::to_string(r) + " indexed more than once under " + Quote(k));
+    }
+  }
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    if (live[r] && seen[r] == 0)
+      report("record " + std::to_string(r) + " not indexed (key " + Quote(expected_key(r)) + ")");
+  }
+  if (entry_faults > kMaxFaultsPerKind)
+    faults.push_back(pre + std::to_string(entry_faults - kMaxFaultsPerKind) +
+                     " further entry faults not listed");
+  return status::kOk;
+}
+
+}  // namespace
+
+Status CheckTable(DbfTable& table, MemoFile* memo, const std::vector<NamedIndex>& indexes,
+                  std::vector<std::string>& faults) {
+  Status s = table.Refresh();
+  if (s != status::kOk) return s;
+  const std::uint32_t count = table.record_count();
+  CheckTail(table, faults);
+  std::vector<char> live;
+  s = CheckRecords(table, memo, count, live, faults);
+  if (s != status::kOk) return s;
   for (const NamedIndex& ni : indexes) {
-    NdxIndex& ix = *ni.index;
-    const std::string pre = ni.name + ": ";
-    KeyExpression expr;
-    const bool have_expr = KeyExpression::Parse(ix.expression(), table, expr) == status::kOk;
-    if (!have_expr)
-      faults.push_back(pre + "key expression " + Quote(ix.expression()) +
-                       " is not a field name or fields joined by \"+\"");
-    const std::size_t kl = static_cast<std::size_t>(ix.key_length());
-    std::string keys;
-    std::vector<std::uint32_t> recs;
-    std::vector<std::string> walk_faults;
-    s = ix.Walk(
-        [&](const NdxEntry& e) {
-          keys += e.key;
-          recs.push_back(e.record);
-        },
-        walk_faults);
-    if (s != status::kOk) {
-      faults.push_back(pre + "cannot be read (" + std::string(StatusText(s)) + ")");
-      continue;
-    }
-    for (auto& w : walk_faults) faults.push_back(pre + w);
-    if (!have_expr) continue;
-    // Expected keys of the live records.
-    std::string expected(std::size_t(count + 1) * kl, ' ');
-    std::string key;
-    s = ForEachRecord(table, [&](std::uint32_t n, std::string_view rec) {
-      if (n > count) return;
-      expr.Build(rec, ix.key_length(), key);
-      expected.replace(std::size_t(n) * kl, kl, key);
-    });
+    s = CheckIndex(table, ni, count, live, faults);
     if (s != status::kOk) return s;
-    std::vector<std::uint32_t> seen(std::size_t(count) + 1, 0);
-    std::size_t entry_faults = 0;
-    auto report = [&](std::string t) {
-      if (++entry_faults <= kMaxFaultsPerKind) faults.push_back(pre + t);
-    };
-    for (std::size_t i = 0; i < recs.size(); ++i) {
-      const std::uint32_t r = recs[i];
-      std::string_view k(keys.data() + i * kl, kl);
-      if (r == 0 || r > count) {
-        report("entry " + Quote(k) + " for missing record " + std::to_string(r));
-      } else if (!live[r]) {
-        report("entry " + Quote(k) + " for deleted record " + std::to_string(r));
-      } else if (std::string_view(expected.data() + std::size_t(r) * kl, kl) != k) {
-        report("record " + std::to_string(r) + " indexed under " + Quote(k) + ", its key is " +
-               Quote(std::string_view(expected.data() + std::size_t(r) * kl, kl)));
-        seen[r] |= 0x80000000u;  // already named
-      } else if ((++seen[r] & 0x7FFFFFFFu) == 2) {
-        report("record " + std::to_string(r) + " indexed more than once under " + Quote(k));
-      }
-    }
-    for (std::uint32_t r = 1; r <= count; ++r) {
-      if (live[r] && seen[r] == 0)
-        report("record " + std::to_string(r) + " not indexed (key " +
-               Quote(std::string_view(expected.data() + std::size_t(r) * kl, kl)) + ")");
-    }
-    if (entry_faults > kMaxFaultsPerKind)
-      faults.push_back(pre + std::to_string(entry_faults - kMaxFaultsPerKind) +
-                       " further entry faults not listed");
   }
   return status::kOk;
 }
@@ -162,6 +190,7 @@ Status ReindexTable(DbfTable& table, NdxIndex& index, std::uint32_t& entries) {
   std::vector<std::uint32_t> recs;
   s = table.Refresh();
   if (s != status::kOk) return s;
+  if (!table.LayoutFault().empty()) return status::kHeaderMismatch;
   keys.reserve(std::size_t(table.record_count()) * index.key_length());
   recs.reserve(table.record_count());
   s = ForEachRecord(table, [&](std::uint32_t n, std::string_view rec) {
@@ -175,6 +204,301 @@ Status ReindexTable(DbfTable& table, NdxIndex& index, std::uint32_t& entries) {
   if (s != status::kOk) return s;
   entries = static_cast<std::uint32_t>(recs.size());
   return index.Sync();
+}
+
+}  // namespace hv::dbase
+
+namespace hv::dbase {
+
+namespace {
+
+// A File that forwards to one it does not own.
+class BorrowedFile : public File {
+ public:
+  explicit BorrowedFile(File& f) : f_(f) {}
+  Status ReadAt(std::uint64_t o, void* b, std::size_t n, std::size_t& got) override {
+    return f_.ReadAt(o, b, n, got);
+  }
+  Status WriteAt(std::uint64_t o, const void* b, std::size_t n) override {
+    return f_.WriteAt(o, b, n);
+  }
+  Status Size(std::uint64_t& size) override { return f_.Size(size); }
+  Status Truncate(std::uint64_t size) override { return f_.Truncate(size); }
+  Status Sync() override { return f_.Sync(); }
+  Status Lock(LockKind kind) override { return f_.Lock(kind); }
+  Status Unlock() override { return f_.Unlock(); }
+  bool Writable() const override { return f_.Writable(); }
+
+ private:
+  File& f_;
+};
+
+std::string Counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out) {
+  IndexMatch m;
+  KeyExpression expr;
+  if (KeyExpression::Parse(index.expression(), table, expr) != status::kOk) {
+    m.reason = "its key " + Quote(index.expression()) + " is not made of the table's fields";
+    out = m;
+    return status::kOk;
+  }
+  Status s = table.Refresh();
+  if (s != status::kOk) return s;
+  const std::uint32_t count = table.record_count();
+  const std::size_t kl = static_cast<std::size_t>(index.key_length());
+  std::string expected(std::size_t(count + 1) * kl, ' ');
+  std::vector<char> live(std::size_t(count) + 1, 0);
+  std::size_t live_count = 0;
+  std::string key;
+  s = ForEachRecord(table, [&](std::uint32_t n, std::string_view rec) {
+    if (n > count || rec[0] == '*') return;
+    live[n] = 1;
+    ++live_count;
+    expr.Build(rec, index.key_length(), key);
+    expected.replace(std::size_t(n) * kl, kl, key);
+  });
+  if (s != status::kOk) return s;
+  auto expected_key = [&](std::uint32_t r) {
+    return std::string_view(expected.data() + std::size_t(r) * kl, kl);
+  };
+  std::size_t wanted = live_count;
+  if (index.unique()) {  // one entry for each distinct key
+    std::vector<std::string_view> keys;
+    keys.reserve(live_count);
+    for (std::uint32_t r = 1; r <= count; ++r)
+      if (live[r]) keys.push_back(expected_key(r));
+    std::sort(keys.begin(), keys.end());
+    wanted = static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+  }
+
+  std::vector<char> seen(std::size_t(count) + 1, 0);
+  std::size_t entries = 0;
+  std::string first_fault;
+  auto fault = [&](std::string text) {
+    if (first_fault.empty()) first_fault = std::move(text);
+  };
+  std::vector<std::string> walk_faults;
+  s = index.Walk(
+      [&](const NdxEntry& e) {
+        ++entries;
+        if (!first_fault.empty()) return;
+        const std::uint32_t r = e.record;
+        if (r == 0 || r > count)
+          fault("it has an entry for record " + std::to_string(r) + ", which the table lacks");
+        else if (!live[r])
+          fault("it has an entry for record " + std::to_string(r) + ", which is deleted");
+        else if (seen[r])
+          fault("record " + std::to_string(r) + " is in it twice");
+        else if (expected_key(r) != e.key)
+          fault("record " + std::to_string(r) + " is in it under " + Quote(e.key) +
+                ", its key is " + Quote(expected_key(r)));
+        if (r > 0 && r <= count) seen[r] = 1;
+      },
+      walk_faults);
+  if (s != status::kOk) {
+    m.reason = std::string("it cannot be read (") + std::string(StatusText(s)) + ")";
+    out = m;
+    return status::kOk;
+  }
+  if (!walk_faults.empty()) {
+    m.reason = "it is damaged: " + walk_faults.front();
+  } else if (!first_fault.empty()) {
+    m.reason = first_fault;
+  } else if (entries != wanted) {
+    m.reason = "it has " + Counted(entries, "entry", "entries") + " for " +
+               Counted(wanted, "live record", "live records");
+    if (!index.unique())
+      for (std::uint32_t r = 1; r <= count; ++r)
+        if (live[r] && !seen[r]) {
+          m.reason += " (record " + std::to_string(r) + " is not in it)";
+          break;
+        }
+  } else {
+    m.matches = true;
+  }
+  out = m;
+  return status::kOk;
+}
+
+Status LiveRecordsInKeyOrder(DbfTable& table, std::string_view expression, int key_length,
+                             std::vector<std::uint32_t>& records) {
+  if (key_length < 1 || key_length > kNdxMaxKeyLength) return status::kKeyLength;
+  KeyExpression expr;
+  Status s = KeyExpression::Parse(expression, table, expr);
+  if (s != status::kOk) return s;
+  const std::size_t kl = static_cast<std::size_t>(key_length);
+  std::string keys, key;
+  std::vector<std::uint32_t> recs;
+  s = ForEachRecord(table, [&](std::uint32_t n, std::string_view rec) {
+    if (rec[0] == '*') return;
+    expr.Build(rec, key_length, key);
+    keys += key;
+    recs.push_back(n);
+  });
+  if (s != status::kOk) return s;
+  std::vector<std::uint32_t> order(recs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(keys.data() + a * kl, keys.data() + b * kl, kl) < 0;
+  });
+  records.resize(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) records[i] = recs[order[i]];
+  return status::kOk;
+}
+
+Status ReindexFile(DbfTable& table, const std::string& index_path, std::uint32_t& entries) {
+  Status s = table.Refresh();
+  if (s != status::kOk) return s;
+  if (!table.LayoutFault().empty()) return status::kHeaderMismatch;
+  s = CheckWritablePath(index_path);
+  if (s != status::kOk) return s;
+  std::string expression;
+  int key_length = 0;
+  bool unique = false;
+  {
+    std::unique_ptr<File> f;
+    std::unique_ptr<NdxIndex> old;
+    if ((s = OpenPosixFile(index_path, false, false, f)) != status::kOk) return s;
+    if ((s = NdxIndex::Open(std::move(f), old)) != status::kOk) return s;
+    expression = old->expression();
+    key_length = old->key_length();
+    unique = old->unique();
+  }
+  // Every program reaching the old file waits on its lock while the new one is made.
+  std::unique_ptr<File> old_file;
+  if ((s = OpenPosixFile(index_path, true, false, old_file)) != status::kOk) return s;
+  LockGuard lock(*old_file, LockKind::kExclusive);
+  if (lock.status() != status::kOk) return lock.status();
+  std::uint32_t written = 0;
+  s = WriteFileAtomically(index_path, true, [&](File& f) -> Status {
+    Status st = NdxIndex::Create(f, expression, key_length, unique);
+    if (st != status::kOk) return st;
+    std::unique_ptr<NdxIndex> fresh;
+    if ((st = NdxIndex::Open(std::make_unique<BorrowedFile>(f), fresh)) != status::kOk) return st;
+    return ReindexTable(table, *fresh, written);
+  });
+  if (s != status::kOk) return s;
+  old_file->Truncate(0);  // whoever still holds the old file finds no entries to trust
+  entries = written;
+  return status::kOk;
+}
+
+Status CreateTableFile(const std::string& path, const std::vector<DbfField>& fields,
+                       const DbfDate& today, bool replace) {
+  return WriteFileAtomically(path, replace,
+                             [&](File& f) { return DbfTable::Create(f, fields, today); });
+}
+
+Status CreateIndexFile(const std::string& path, std::string_view expression, int key_length,
+                       bool unique, bool replace) {
+  return WriteFileAtomically(
+      path, replace, [&](File& f) { return NdxIndex::Create(f, expression, key_length, unique); });
+}
+
+Status CreateMemoFile(const std::string& path, bool replace) {
+  return WriteFileAtomically(path, replace, [](File& f) { return MemoFile::Create(f); });
+}
+
+Status RepairTableHeader(File& file, std::vector<std::string>& changes,
+                         const std::function<Status(const std::string&)>& keep_copy) {
+  changes.clear();
+  File* f = &file;
+  Status s = status::kOk;
+  LockGuard lock(*f, LockKind::kExclusive);
+  if (lock.status() != status::kOk) return lock.status();
+  std::uint64_t size = 0;
+  if ((s = f->Size(size)) != status::kOk) return s;
+  unsigned char h[32];
+  if ((s = f->ReadExact(0, h, sizeof h)) != status::kOk) return s;
+  if (h[0] != kDbfVersion && h[0] != kDbfVersionMemo) return status::kUnsupported;
+  // The field descriptors, up to their 0x0D terminator: they are what the header must agree with.
+  int fields = 0, record_length = 1;
+  std::uint64_t at = 32;
+  for (;; at += 32, ++fields) {
+    unsigned char d[32];
+    std::size_t got = 0;
+    if ((s = f->ReadAt(at, d, sizeof d, got)) != status::kOk) return s;
+    if (got >= 1 && d[0] == 0x0D) break;
+    // A field as the table reader takes it: a name (up to a NUL, without trailing blanks) and a
+    // length.
+    std::size_t name = 0;
+    while (got == sizeof d && name < 11 && d[name] != 0) ++name;
+    while (name > 0 && d[name - 1] == ' ') --name;
+    if (got < sizeof d || fields >= 255 || d[16] == 0 || name == 0) return status::kCorrupt;
+    record_length += d[16];
+  }
+  if (fields == 0) return status::kCorrupt;
+  const std::uint32_t stored_count = Get32(h + 4);
+  const int stored_header = Get16(h + 8), stored_record = Get16(h + 10);
+  // One 0x00 after the terminator is a known variant of the header.
+  int header_length = static_cast<int>(at) + 1;
+  if (stored_header == header_length + 1) header_length = stored_header;
+  if (static_cast<std::uint64_t>(header_length) > size) return status::kCorrupt;
+  const std::uint64_t fit = (size - header_length) / record_length;
+  if (fit > UINT32_MAX) return status::kCorrupt;
+  const std::uint32_t count = static_cast<std::uint32_t>(fit);
+  const std::uint64_t end = header_length + fit * record_length;
+  unsigned char last = 0;
+  if (size == end + 1 && (s = f->ReadExact(end, &last, 1)) != status::kOk) return s;
+  const bool tail_ok = size == end + 1 && last == 0x1A;
+  if (stored_record != record_length)
+    changes.push_back("record length " + std::to_string(stored_record) + " set to " +
+                      std::to_string(record_length) + ", the sum of the fields");
+  if (stored_header != header_length)
+    changes.push_back("header length " + std::to_string(stored_header) + " set to " +
+                      std::to_string(header_length) + ", where the field descriptors end");
+  if (stored_count != count)
+    changes.push_back("record count " + std::to_string(stored_count) + " set to " +
+                      std::to_string(count) + ", the whole records the file holds");
+  if (!tail_ok)
+    changes.push_back(size > end ? std::to_string(size - end) +
+                                       " bytes after the last record replaced by the end mark"
+                                 : std::string("end mark added after the last record"));
+  if (changes.empty()) return status::kOk;
+
+  // The copy first, whole.
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if ((s = f->ReadExact(0, bytes.data(), bytes.size())) != status::kOk ||
+      (s = keep_copy(bytes)) != status::kOk) {
+    changes.clear();
+    return s;
+  }
+  unsigned char fix[8];
+  Put32(fix, count);
+  Put16(fix + 4, static_cast<std::uint16_t>(header_length));
+  Put16(fix + 6, static_cast<std::uint16_t>(record_length));
+  const char mark = 0x1A;
+  if ((s = f->WriteAt(4, fix, sizeof fix)) != status::kOk ||
+      (!tail_ok && ((s = f->WriteAt(end, &mark, 1)) != status::kOk ||
+                    (s = f->Truncate(end + 1)) != status::kOk)))
+    return s;
+  return f->Sync();
+}
+
+Status RepairTableHeader(const std::string& path, std::vector<std::string>& changes,
+                         std::string& backup) {
+  backup.clear();
+  std::unique_ptr<File> f;
+  Status s = OpenPosixFile(path, true, false, f);
+  if (s != status::kOk) return s;
+  // The copy goes beside the table, synced, under a name that is free.
+  return RepairTableHeader(*f, changes, [&](const std::string& bytes) -> Status {
+    for (int i = 0;; ++i) {
+      const std::string name = path + ".bak" + (i == 0 ? std::string() : "." + std::to_string(i));
+      Status st = WriteFileAtomically(
+          name, false, [&](File& b) { return b.WriteAt(0, bytes.data(), bytes.size()); });
+      if (st == status::kOk) {
+        backup = name;
+        return st;
+      }
+      if ((st != status::kExists && st != status::kNotRegular) || i >= 99) return st;
+    }
+  });
 }
 
 }  // namespace hv::dbase

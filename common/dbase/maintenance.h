@@ -8,7 +8,9 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,50 @@ Status CheckTable(DbfTable& table, MemoFile* memo, const std::vector<NamedIndex>
 // Rebuilds `index` from the live records of `table` under the index's key expression. entries:
 // the number of entries written.
 Status ReindexTable(DbfTable& table, NdxIndex& index, std::uint32_t& entries);
+
+// Whether an index still holds what its table calls for: one entry for each live record (in a
+// unique index, for the first record of each key) under the key its record has, and nothing else.
+// Another program that changed the table without the index (appended, changed or deleted
+// records) leaves an index that does not match.
+struct IndexMatch {
+  bool matches = false;
+  std::string reason;  // when it does not match: why, in words
+};
+Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out);
+
+// The live records of `table` in the order of the key `expression` cut or padded to
+// `key_length` (then by record number), sorted in memory: an index's order without the index.
+Status LiveRecordsInKeyOrder(DbfTable& table, std::string_view expression, int key_length,
+                             std::vector<std::uint32_t>& records);
+
+// Rebuilds the index file at `index_path` from `table`, with the key expression, key length and
+// unique flag it has: the new index is written beside it, synced and renamed over it, all under
+// the old file's exclusive lock, so a kill or a full disk leaves the old index or the new one.
+// A program that still has the old file open finds it empty (a damaged index) rather than
+// believing its stale entries. A table whose header does not match its fields or its size is
+// refused (kHeaderMismatch).
+Status ReindexFile(DbfTable& table, const std::string& index_path, std::uint32_t& entries);
+
+// New, empty files written whole, as WriteFileAtomically does (kExists without `replace` when
+// the name is taken, kNotRegular at once for a pipe or device in its place).
+Status CreateTableFile(const std::string& path, const std::vector<DbfField>& fields,
+                       const DbfDate& today, bool replace);
+Status CreateIndexFile(const std::string& path, std::string_view expression, int key_length,
+                       bool unique, bool replace);
+Status CreateMemoFile(const std::string& path, bool replace);
+
+// Mends the header of the table at `path` where its field descriptors allow it: the record
+// length to the fields' sum, the header length to the descriptors' end, the record count to the
+// whole records the file holds, and one end mark after the last of them. A copy of the table as
+// it was is written first beside it (`backup`: "CAM.DBF.bak", or ".bak.1" and so on when that
+// name is taken). `changes` says what changed, in words; empty (and no copy made) when nothing
+// needed to.
+Status RepairTableHeader(const std::string& path, std::vector<std::string>& changes,
+                         std::string& backup);
+// The same on an open file: `keep_copy` gets the file's bytes before the first change, and a
+// status other than kOk from it stops the repair before anything is changed.
+Status RepairTableHeader(File& file, std::vector<std::string>& changes,
+                         const std::function<Status(const std::string&)>& keep_copy);
 
 // Calls visit(record number, record) for every record, reading in large batches.
 template <typename Visit>

@@ -10,7 +10,77 @@ namespace {
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kMaxFaults = 200;
 
-int RoundUp4(int v) { return (v + 3) & ~3; }
+// The NDX layout, in bytes from the start of a page. All integers are little-endian.
+struct Span {
+  std::size_t offset, size;
+};
+namespace header {
+constexpr Span kRoot{0, 4};         // page number of the root
+constexpr Span kPageCount{4, 4};    // pages in use, the header counted: the next page to take
+constexpr Span kChangeCount{8, 4};  // reserved in the format; counts our changes
+constexpr Span kKeyLength{12, 2};
+constexpr Span kKeysPerPage{14, 2};             // the most keys a node page holds
+constexpr Span kKeyType{16, 2};                 // 0: character keys
+constexpr Span kEntrySize{18, 2};               // key length + 8, rounded up to a multiple of 4
+constexpr Span kUnique{23, 1};                  // 1: one entry per key
+constexpr Span kExpression{24, kNdxPage - 24};  // the key expression, ending with a NUL
+constexpr std::size_t kFixedPart = kExpression.offset;  // what an operation re-reads
+}  // namespace header
+namespace node {
+constexpr Span kEntryCount{0, 4};    // entries n; an interior page has n + 1 children
+constexpr std::size_t kEntries = 4;  // entry i at kEntries + i * entry size
+// Within an entry.
+constexpr Span kChild{0, 4};   // child page, 0 on a leaf
+constexpr Span kRecord{4, 4};  // record number, on a leaf
+constexpr std::size_t kKey = 8;
+// Room a page keeps besides its entries: the count and the last child of an interior page.
+constexpr std::size_t kOverhead = kEntries + kChild.size;
+}  // namespace node
+
+// Entries are padded to a multiple of 4 bytes.
+int EntrySize(int key_length) { return (key_length + static_cast<int>(node::kKey) + 3) & ~3; }
+
+static_assert(header::kUnique.offset + header::kUnique.size <= header::kFixedPart);
+
+std::uint32_t Get32At(const unsigned char* page, Span f) { return Get32(page + f.offset); }
+std::uint16_t Get16At(const unsigned char* page, Span f) { return Get16(page + f.offset); }
+
+// A node page as stored: its entry count and its entries, reached by number. Slot n (one past the
+// last entry) holds only the last child of an interior page.
+class NodeView {
+ public:
+  NodeView(const unsigned char* page, int entry_size) : p_(page), size_(entry_size) {}
+  std::uint32_t count() const { return Get32At(p_, node::kEntryCount); }
+  bool interior() const { return child(0) != 0; }
+  std::uint32_t child(int i) const { return Get32At(entry(i), node::kChild); }
+  std::uint32_t record(int i) const { return Get32At(entry(i), node::kRecord); }
+  const unsigned char* key(int i) const { return entry(i) + node::kKey; }
+  std::string_view key(int i, std::size_t length) const {
+    return {reinterpret_cast<const char*>(key(i)), length};
+  }
+
+ private:
+  const unsigned char* entry(int i) const { return p_ + node::kEntries + std::size_t(i) * size_; }
+  const unsigned char* p_;
+  int size_;
+};
+
+// The writing side of a node page.
+class NodeWriter {
+ public:
+  NodeWriter(unsigned char* page, int entry_size) : p_(page), size_(entry_size) {}
+  void set_count(std::uint32_t n) { Put32(p_ + node::kEntryCount.offset, n); }
+  void set_child(int i, std::uint32_t page) { Put32(entry(i) + node::kChild.offset, page); }
+  void set_record(int i, std::uint32_t r) { Put32(entry(i) + node::kRecord.offset, r); }
+  void set_key(int i, const char* key, std::size_t length) {
+    std::memcpy(entry(i) + node::kKey, key, length);
+  }
+
+ private:
+  unsigned char* entry(int i) { return p_ + node::kEntries + std::size_t(i) * size_; }
+  unsigned char* p_;
+  int size_;
+};
 }  // namespace
 
 struct NdxIndex::Node {
@@ -61,15 +131,16 @@ Status NdxIndex::Create(File& file, std::string_view expression, int key_length,
   if (expression.empty() || expression.size() > 220) return status::kBadField;
   std::string b(2 * kNdxPage, '\0');
   auto* h = reinterpret_cast<unsigned char*>(b.data());
-  const int group = RoundUp4(key_length + 8);
-  Put32(h + 0, 1);
-  Put32(h + 4, 2);
-  Put16(h + 12, static_cast<std::uint16_t>(key_length));
-  Put16(h + 14, static_cast<std::uint16_t>((kNdxPage - 8) / group));
-  Put16(h + 16, 0);
-  Put16(h + 18, static_cast<std::uint16_t>(group));
-  h[23] = unique ? 1 : 0;
-  std::memcpy(h + 24, expression.data(), expression.size());
+  const int group = EntrySize(key_length);
+  Put32(h + header::kRoot.offset, 1);
+  Put32(h + header::kPageCount.offset, 2);
+  Put16(h + header::kKeyLength.offset, static_cast<std::uint16_t>(key_length));
+  Put16(h + header::kKeysPerPage.offset,
+        static_cast<std::uint16_t>((kNdxPage - node::kOverhead) / group));
+  Put16(h + header::kKeyType.offset, 0);
+  Put16(h + header::kEntrySize.offset, static_cast<std::uint16_t>(group));
+  h[header::kUnique.offset] = unique ? 1 : 0;
+  std::memcpy(h + header::kExpression.offset, expression.data(), expression.size());
   Status s = file.Truncate(0);
   if (s != status::kOk) return s;
   s = file.WriteAt(0, b.data(), b.size());
@@ -90,42 +161,42 @@ Status NdxIndex::Open(std::unique_ptr<File> file, std::unique_ptr<NdxIndex>& out
 }
 
 Status NdxIndex::ReadHeader(bool first, bool exclusive) {
-  unsigned char h[24];
+  unsigned char h[header::kFixedPart];
   Status s = file_->ReadExact(0, h, sizeof h);
   if (s != status::kOk) return s;
   // Readers trust an unchanged header; writers always look at the file's size too, since a writer
   // that died before its header write leaves pages past the stored page count.
   if (!first && !exclusive && std::memcmp(h, header_, sizeof h) == 0) return status::kOk;
-  const bool changed = first || std::memcmp(h, header_, 12) != 0;
+  const bool changed = first || std::memcmp(h, header_, header::kKeyLength.offset) != 0;
   std::uint64_t size = 0;
   s = file_->Size(size);
   if (s != status::kOk) return s;
   if (size / kNdxPage > UINT32_MAX) return status::kCorrupt;
   if (first) {
-    const int key_length = Get16(h + 12);
+    const int key_length = Get16At(h, header::kKeyLength);
     if (key_length < 1 || key_length > kNdxMaxKeyLength) return status::kCorrupt;
-    if (Get16(h + 16) != 0) return status::kUnsupported;  // numeric or date keys
+    if (Get16At(h, header::kKeyType) != 0) return status::kUnsupported;  // numeric or date keys
     // The entry size is recomputed: writers disagree on the stored field's width.
-    const int group = RoundUp4(key_length + 8);
-    const int fit = static_cast<int>((kNdxPage - 8) / group);
-    const int stored = Get16(h + 14);
+    const int group = EntrySize(key_length);
+    const int fit = static_cast<int>((kNdxPage - node::kOverhead) / group);
+    const int stored = Get16At(h, header::kKeysPerPage);
     key_length_ = key_length;
     group_ = group;
     keys_per_page_ = (stored >= 3 && stored <= fit) ? stored : fit;
-    unique_ = h[23] != 0;
-    char expr[kNdxPage - 24];
+    unique_ = h[header::kUnique.offset] != 0;
+    char expr[header::kExpression.size];
     std::size_t got = 0;
-    s = file_->ReadAt(24, expr, sizeof expr, got);
+    s = file_->ReadAt(header::kExpression.offset, expr, sizeof expr, got);
     if (s != status::kOk) return s;
     expression_.assign(expr, strnlen(expr, got));
-  } else if (Get16(h + 12) != key_length_) {
+  } else if (Get16At(h, header::kKeyLength) != key_length_) {
     return status::kCorrupt;  // the file was replaced by one of another layout
   }
   if (changed) InvalidateCache();
   std::memcpy(header_, h, sizeof h);
-  root_ = Get32(h + 0);
-  total_ = Get32(h + 4);
-  counter_ = Get32(h + 8);
+  root_ = Get32At(h, header::kRoot);
+  total_ = Get32At(h, header::kPageCount);
+  counter_ = Get32At(h, header::kChangeCount);
   page_limit_ = static_cast<std::uint32_t>(size / kNdxPage);
   const std::uint64_t end_page = (size + kNdxPage - 1) / kNdxPage;
   // New pages go at the end of the file, whatever the stored page count says: a writer that died
@@ -161,8 +232,9 @@ Status NdxIndex::GetPage(std::uint32_t page, const unsigned char*& data, bool en
     cache_tags_[slot] = 0;
     s = file_->ReadExact(std::uint64_t(page) * kNdxPage, p, kNdxPage);
     if (s != status::kOk) return s;
-    const std::uint32_t n = Get16(p);
-    if (n * static_cast<std::uint32_t>(group_) + 8 > kNdxPage) return status::kCorrupt;
+    const std::uint64_t n = NodeView(p, group_).count();
+    if (n * static_cast<std::uint64_t>(group_) + node::kOverhead > kNdxPage)
+      return status::kCorrupt;
     cache_tags_[slot] = page;
   }
   data = p;
@@ -178,12 +250,11 @@ Status NdxIndex::Descend(std::string_view key, Path& path) {
     const unsigned char* p = nullptr;
     Status s = GetPage(page, p, true);
     if (s != status::kOk) return s;
-    const int n = Get16(p);
-    const bool interior = Get32(p + 4) != 0;
-    int lo = 0, hi = n;
+    const NodeView v(p, group_);
+    int lo = 0, hi = static_cast<int>(v.count());
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      if (std::memcmp(p + 4 + mid * group_ + 8, key.data(), len) < 0)
+      if (std::memcmp(v.key(mid), key.data(), len) < 0)
         lo = mid + 1;
       else
         hi = mid;
@@ -191,8 +262,8 @@ Status NdxIndex::Descend(std::string_view key, Path& path) {
     path.page[path.depth] = page;
     path.slot[path.depth] = lo;
     ++path.depth;
-    if (!interior) return status::kOk;
-    page = Get32(p + 4 + lo * group_);
+    if (!v.interior()) return status::kOk;
+    page = v.child(lo);
   }
 }
 
@@ -205,13 +276,14 @@ Status NdxIndex::Advance(Path& path, bool skip_current, bool& end) {
     const unsigned char* p = nullptr;
     Status s = GetPage(path.page[path.depth - 1], p);
     if (s != status::kOk) return s;
-    if (path.slot[path.depth - 1] < Get16(p)) return status::kOk;
+    if (path.slot[path.depth - 1] < static_cast<int>(NodeView(p, group_).count()))
+      return status::kOk;
     // Up to the nearest level with a further child, then down its leftmost side.
     int d = path.depth - 2;
     for (; d >= 0; --d) {
       s = GetPage(path.page[d], p);
       if (s != status::kOk) return s;
-      if (path.slot[d] < Get16(p)) break;
+      if (path.slot[d] < static_cast<int>(NodeView(p, group_).count())) break;
     }
     if (d < 0) {
       end = true;
@@ -219,7 +291,7 @@ Status NdxIndex::Advance(Path& path, bool skip_current, bool& end) {
     }
     Path next = path;
     ++next.slot[d];
-    std::uint32_t page = Get32(p + 4 + next.slot[d] * group_);
+    std::uint32_t page = NodeView(p, group_).child(next.slot[d]);
     next.depth = d + 1;
     for (;;) {
       if (next.depth >= kMaxDepth) return status::kCorrupt;
@@ -228,8 +300,9 @@ Status NdxIndex::Advance(Path& path, bool skip_current, bool& end) {
       next.page[next.depth] = page;
       next.slot[next.depth] = 0;
       ++next.depth;
-      if (Get32(p + 4) == 0) break;
-      page = Get32(p + 4);
+      const NodeView v(p, group_);
+      if (!v.interior()) break;
+      page = v.child(0);
     }
     path = next;
   }
@@ -239,38 +312,37 @@ Status NdxIndex::ParseNode(std::uint32_t page, Node& node) {
   const unsigned char* p = nullptr;
   Status s = GetPage(page, p);
   if (s != status::kOk) return s;
-  const int n = Get16(p);
+  const NodeView v(p, group_);
+  const int n = static_cast<int>(v.count());
   node.page = page;
-  node.leaf = Get32(p + 4) == 0;
+  node.leaf = !v.interior();
   node.keys.resize(std::size_t(n) * key_length_);
   node.recs.clear();
   node.kids.clear();
   for (int i = 0; i < n; ++i) {
-    const unsigned char* e = p + 4 + i * group_;
-    std::memcpy(node.keys.data() + std::size_t(i) * key_length_, e + 8, key_length_);
+    std::memcpy(node.keys.data() + std::size_t(i) * key_length_, v.key(i), key_length_);
     if (node.leaf)
-      node.recs.push_back(Get32(e + 4));
+      node.recs.push_back(v.record(i));
     else
-      node.kids.push_back(Get32(e));
+      node.kids.push_back(v.child(i));
   }
-  if (!node.leaf) node.kids.push_back(Get32(p + 4 + n * group_));
+  if (!node.leaf) node.kids.push_back(v.child(n));
   return status::kOk;
 }
 
 void NdxIndex::Serialize(const Node& node, unsigned char* out) const {
   std::memset(out, 0, kNdxPage);
   const int n = static_cast<int>(node.keys.size() / key_length_);
-  Put32(out, static_cast<std::uint32_t>(n));
+  NodeWriter w(out, group_);
+  w.set_count(static_cast<std::uint32_t>(n));
   for (int i = 0; i < n; ++i) {
-    unsigned char* e = out + 4 + i * group_;
-    if (node.leaf) {
-      Put32(e + 4, node.recs[i]);
-    } else {
-      Put32(e, node.kids[i]);
-    }
-    std::memcpy(e + 8, node.keys.data() + std::size_t(i) * key_length_, key_length_);
+    if (node.leaf)
+      w.set_record(i, node.recs[i]);
+    else
+      w.set_child(i, node.kids[i]);
+    w.set_key(i, node.keys.data() + std::size_t(i) * key_length_, key_length_);
   }
-  if (!node.leaf) Put32(out + 4 + n * group_, node.kids[n]);
+  if (!node.leaf) w.set_child(n, node.kids[n]);
 }
 
 Status NdxIndex::WritePage(const Node& node) {
@@ -289,10 +361,10 @@ Status NdxIndex::WritePage(const Node& node) {
 }
 
 Status NdxIndex::WriteHeader() {
-  unsigned char h[12];
-  Put32(h, root_);
-  Put32(h + 4, next_alloc_);
-  Put32(h + 8, counter_ + 1);
+  unsigned char h[header::kKeyLength.offset];
+  Put32(h + header::kRoot.offset, root_);
+  Put32(h + header::kPageCount.offset, next_alloc_);
+  Put32(h + header::kChangeCount.offset, counter_ + 1);
   Status s = file_->WriteAt(0, h, sizeof h);
   if (s != status::kOk) {
     InvalidateCache();
@@ -300,8 +372,8 @@ Status NdxIndex::WriteHeader() {
     return s;
   }
   std::memcpy(header_, h, sizeof h);
-  total_ = Get32(h + 4);
-  counter_ = Get32(h + 8);
+  total_ = Get32At(h, header::kPageCount);
+  counter_ = Get32At(h, header::kChangeCount);
   return status::kOk;
 }
 
@@ -319,10 +391,11 @@ Status NdxIndex::Find(std::string_view prefix, NdxEntry& out) {
   const unsigned char* p = nullptr;
   s = GetPage(path.page[path.depth - 1], p);
   if (s != status::kOk) return s;
-  const unsigned char* e = p + 4 + path.slot[path.depth - 1] * group_;
-  if (std::memcmp(e + 8, prefix.data(), prefix.size()) != 0) return status::kKeyNotFound;
-  out.key.assign(reinterpret_cast<const char*>(e + 8), key_length_);
-  out.record = Get32(e + 4);
+  const NodeView v(p, group_);
+  const int at = path.slot[path.depth - 1];
+  if (std::memcmp(v.key(at), prefix.data(), prefix.size()) != 0) return status::kKeyNotFound;
+  out.key.assign(v.key(at, key_length_));
+  out.record = v.record(at);
   return status::kOk;
 }
 
@@ -341,14 +414,118 @@ Status NdxIndex::Next(const NdxEntry& after, NdxEntry& out) {
     const unsigned char* p = nullptr;
     s = GetPage(path.page[path.depth - 1], p);
     if (s != status::kOk) return s;
-    const unsigned char* e = p + 4 + path.slot[path.depth - 1] * group_;
-    const int c = std::memcmp(e + 8, after.key.data(), key_length_);
-    if (c > 0 || (c == 0 && Get32(e + 4) > after.record)) {
-      out.key.assign(reinterpret_cast<const char*>(e + 8), key_length_);
-      out.record = Get32(e + 4);
+    const NodeView v(p, group_);
+    const int at = path.slot[path.depth - 1];
+    const int c = std::memcmp(v.key(at), after.key.data(), key_length_);
+    if (c > 0 || (c == 0 && v.record(at) > after.record)) {
+      out.key.assign(v.key(at, key_length_));
+      out.record = v.record(at);
       return status::kOk;
     }
     s = Advance(path, true, end);
+  }
+}
+
+// The pages one change writes: new pages first, then changed pages from the leaf up, and the
+// header (with the new root) last, so that every state in between can still be read.
+struct NdxIndex::Change {
+  std::vector<Node> fresh;
+  std::vector<Node> dirty;
+  std::uint32_t new_root = 0;
+};
+
+Status NdxIndex::Commit(const Change& change) {
+  // What the change overwrites, to put back when a write fails: the file's length, the pages it
+  // changes, the header.
+  std::uint64_t old_size = 0;
+  Status s = file_->Size(old_size);
+  if (s != status::kOk) return s;
+  std::string old_bytes((change.dirty.size() + 1) * kNdxPage, '\0');
+  s = file_->ReadExact(0, old_bytes.data(), kNdxPage);
+  for (std::size_t i = 0; s == status::kOk && i < change.dirty.size(); ++i)
+    s = file_->ReadExact(std::uint64_t(change.dirty[i].page) * kNdxPage,
+                         old_bytes.data() + (i + 1) * kNdxPage, kNdxPage);
+  if (s != status::kOk) return s;
+  for (const Node& nd : change.fresh)
+    if ((s = WritePage(nd)) != status::kOk) break;
+  for (std::size_t i = 0; s == status::kOk && i < change.dirty.size(); ++i)
+    s = WritePage(change.dirty[i]);
+  const std::uint32_t old_root = root_;
+  if (s == status::kOk) {
+    root_ = change.new_root;
+    s = WriteHeader();
+  }
+  if (s == status::kOk) return s;
+  root_ = old_root;
+  for (std::size_t i = 0; i < change.dirty.size(); ++i)
+    file_->WriteAt(std::uint64_t(change.dirty[i].page) * kNdxPage,
+                   old_bytes.data() + (i + 1) * kNdxPage, kNdxPage);
+  file_->WriteAt(0, old_bytes.data(), header::kFixedPart);
+  file_->Truncate(old_size);
+  Forget();
+  return s;
+}
+
+void NdxIndex::Forget() {
+  InvalidateCache();
+  std::memset(header_, 0, sizeof header_);  // the next operation reads the header afresh
+}
+
+// Moves `path` (from a descent for `key`) to where (key, record) belongs: before the first entry
+// above it. The entry stays in the leaf the descent chose, where the separators above allow it,
+// and moves on to a later leaf only over equal keys of lower record numbers: so every separator
+// stays between the keys of its two sides, and a search never needs to look back.
+Status NdxIndex::FindInsertSlot(std::string_view key, std::uint32_t record, Path& path) {
+  for (;;) {
+    const unsigned char* p = nullptr;
+    Status s = GetPage(path.page[path.depth - 1], p);
+    if (s != status::kOk) return s;
+    const int n = static_cast<int>(NodeView(p, group_).count());
+    const int slot = path.slot[path.depth - 1];
+    Path next = path;
+    if (slot >= n) {
+      bool end = false;
+      s = Advance(next, false, end);
+      if (s != status::kOk) return s;
+      if (end) return status::kOk;
+      s = GetPage(next.page[next.depth - 1], p);
+      if (s != status::kOk) return s;
+    }
+    const NodeView v(p, group_);
+    const int at = next.slot[next.depth - 1];
+    const int c = std::memcmp(v.key(at), key.data(), key_length_);
+    if (c > 0) return status::kOk;
+    if (c == 0) {
+      const std::uint32_t r = v.record(at);
+      if (unique_ || r == record) return status::kDuplicateEntry;
+      if (r > record) return status::kOk;
+    } else if (slot >= n) {
+      return status::kCorrupt;  // a key below the separator that led here
+    }
+    path = next;
+    ++path.slot[path.depth - 1];
+  }
+}
+
+// Cuts an overfull node in two: `cur` keeps the lower half, `right` gets the rest, and `sep` the
+// separator that goes up into the parent between them.
+void NdxIndex::SplitNode(Node& cur, Node& right, std::string& sep) const {
+  const std::size_t kl = static_cast<std::size_t>(key_length_);
+  const int n = static_cast<int>(cur.keys.size() / kl);
+  const int h = n / 2;
+  right.leaf = cur.leaf;
+  if (cur.leaf) {
+    right.keys = cur.keys.substr(std::size_t(h) * kl);
+    right.recs.assign(cur.recs.begin() + h, cur.recs.end());
+    cur.keys.resize(std::size_t(h) * kl);
+    cur.recs.resize(h);
+    sep = cur.keys.substr(std::size_t(h - 1) * kl, kl);
+  } else {
+    sep = cur.keys.substr(std::size_t(h) * kl, kl);
+    right.keys = cur.keys.substr(std::size_t(h + 1) * kl);
+    right.kids.assign(cur.kids.begin() + h + 1, cur.kids.end());
+    cur.keys.resize(std::size_t(h) * kl);
+    cur.kids.resize(h + 1);
   }
 }
 
@@ -361,38 +538,8 @@ Status NdxIndex::Add(std::string_view key, std::uint32_t record) {
   Path path;
   Status s = Descend(key, path);
   if (s != status::kOk) return s;
-  // The new entry goes before the first entry above (key, record). It stays in the leaf the
-  // descent chose, where the separators above allow it, and moves on to a later leaf only over
-  // equal keys of lower record numbers: so every separator stays between the keys of its two
-  // sides, and a search never needs to look back.
-  for (;;) {
-    const unsigned char* p = nullptr;
-    s = GetPage(path.page[path.depth - 1], p);
-    if (s != status::kOk) return s;
-    const int n = Get16(p);
-    const int slot = path.slot[path.depth - 1];
-    Path next = path;
-    if (slot >= n) {
-      bool end = false;
-      s = Advance(next, false, end);
-      if (s != status::kOk) return s;
-      if (end) break;
-      s = GetPage(next.page[next.depth - 1], p);
-      if (s != status::kOk) return s;
-    }
-    const unsigned char* e = p + 4 + next.slot[next.depth - 1] * group_;
-    const int c = std::memcmp(e + 8, key.data(), key_length_);
-    if (c > 0) break;
-    if (c == 0) {
-      const std::uint32_t r = Get32(e + 4);
-      if (unique_ || r == record) return status::kDuplicateEntry;
-      if (r > record) break;
-    } else if (slot >= n) {
-      return status::kCorrupt;  // a key below the separator that led here
-    }
-    path = next;
-    ++path.slot[path.depth - 1];
-  }
+  s = FindInsertSlot(key, record, path);
+  if (s != status::kOk) return s;
   const std::size_t kl = static_cast<std::size_t>(key_length_);
   int level = path.depth - 1;
   Node cur;
@@ -403,47 +550,27 @@ Status NdxIndex::Add(std::string_view key, std::uint32_t record) {
   cur.keys.insert(std::size_t(at) * kl, key.data(), kl);
   cur.recs.insert(cur.recs.begin() + at, record);
 
-  std::vector<Node> fresh;  // new pages, written first
-  std::vector<Node> dirty;  // existing pages, from the leaf up
-  std::uint32_t new_root = root_;
-  for (;;) {
-    const int n = static_cast<int>(cur.keys.size() / kl);
-    if (n <= keys_per_page_) {
-      dirty.push_back(std::move(cur));
-      break;
-    }
+  // Split upwards while a page is overfull; a split root gives the tree a new root.
+  Change change;
+  change.new_root = root_;
+  while (static_cast<int>(cur.keys.size() / kl) > keys_per_page_) {
     Node right;
-    right.leaf = cur.leaf;
     right.page = AllocPage();
     std::string sep;
-    if (cur.leaf) {
-      const int h = n / 2;
-      right.keys = cur.keys.substr(std::size_t(h) * kl);
-      right.recs.assign(cur.recs.begin() + h, cur.recs.end());
-      cur.keys.resize(std::size_t(h) * kl);
-      cur.recs.resize(h);
-      sep = cur.keys.substr(std::size_t(h - 1) * kl, kl);
-    } else {
-      const int h = n / 2;
-      sep = cur.keys.substr(std::size_t(h) * kl, kl);
-      right.keys = cur.keys.substr(std::size_t(h + 1) * kl);
-      right.kids.assign(cur.kids.begin() + h + 1, cur.kids.end());
-      cur.keys.resize(std::size_t(h) * kl);
-      cur.kids.resize(h + 1);
-    }
+    SplitNode(cur, right, sep);
     const std::uint32_t left_page = cur.page;
     const std::uint32_t right_page = right.page;
-    fresh.push_back(std::move(right));
-    dirty.push_back(std::move(cur));
+    change.fresh.push_back(std::move(right));
+    change.dirty.push_back(std::move(cur));
     if (level == 0) {
       Node root;
       root.leaf = false;
       root.page = AllocPage();
       root.keys = sep;
       root.kids = {left_page, right_page};
-      new_root = root.page;
-      fresh.push_back(std::move(root));
-      break;
+      change.new_root = root.page;
+      change.fresh.push_back(std::move(root));
+      return Commit(change);
     }
     --level;
     Node parent;
@@ -455,15 +582,55 @@ Status NdxIndex::Add(std::string_view key, std::uint32_t record) {
     parent.kids.insert(parent.kids.begin() + i + 1, right_page);
     cur = std::move(parent);
   }
-  for (const Node& nd : fresh)
-    if ((s = WritePage(nd)) != status::kOk) return s;
-  for (const Node& nd : dirty)
-    if ((s = WritePage(nd)) != status::kOk) return s;
-  const std::uint32_t old_root = root_;
-  root_ = new_root;
-  s = WriteHeader();
-  if (s != status::kOk) root_ = old_root;
-  return s;
+  change.dirty.push_back(std::move(cur));
+  return Commit(change);
+}
+
+// Moves `path` (from a descent for `key`) onto the entry (key, record), looking through all the
+// entries of equal key; kKeyMissing when there is none.
+Status NdxIndex::FindEntry(std::string_view key, std::uint32_t record, Path& path) {
+  bool end = false;
+  Status s = Advance(path, false, end);
+  for (;;) {
+    if (s != status::kOk) return s;
+    if (end) return status::kKeyMissing;
+    const unsigned char* p = nullptr;
+    s = GetPage(path.page[path.depth - 1], p);
+    if (s != status::kOk) return s;
+    const NodeView v(p, group_);
+    const int at = path.slot[path.depth - 1];
+    if (std::memcmp(v.key(at), key.data(), key_length_) != 0) return status::kKeyMissing;
+    if (v.record(at) == record) return status::kOk;
+    s = Advance(path, true, end);
+  }
+}
+
+// Shares the entries of two neighbouring nodes A and B (children a and a + 1 of `parent`) out
+// evenly between them, with the separator between them in the parent brought up to date.
+void NdxIndex::EvenOut(Node& A, Node& B, Node& parent, int a) const {
+  const std::size_t kl = static_cast<std::size_t>(key_length_);
+  const int na = static_cast<int>(A.keys.size() / kl), nb = static_cast<int>(B.keys.size() / kl);
+  if (A.leaf) {
+    std::string keys = A.keys + B.keys;
+    std::vector<std::uint32_t> recs = A.recs;
+    recs.insert(recs.end(), B.recs.begin(), B.recs.end());
+    const int h = (na + nb) / 2;
+    A.keys = keys.substr(0, std::size_t(h) * kl);
+    A.recs.assign(recs.begin(), recs.begin() + h);
+    B.keys = keys.substr(std::size_t(h) * kl);
+    B.recs.assign(recs.begin() + h, recs.end());
+    parent.keys.replace(std::size_t(a) * kl, kl, A.keys.substr(std::size_t(h - 1) * kl, kl));
+  } else {
+    std::string keys = A.keys + parent.keys.substr(std::size_t(a) * kl, kl) + B.keys;
+    std::vector<std::uint32_t> kids = A.kids;
+    kids.insert(kids.end(), B.kids.begin(), B.kids.end());
+    const int h = (na + nb + 1) / 2;
+    A.keys = keys.substr(0, std::size_t(h) * kl);
+    A.kids.assign(kids.begin(), kids.begin() + h + 1);
+    parent.keys.replace(std::size_t(a) * kl, kl, keys.substr(std::size_t(h) * kl, kl));
+    B.keys = keys.substr(std::size_t(h + 1) * kl);
+    B.kids.assign(kids.begin() + h + 1, kids.end());
+  }
 }
 
 Status NdxIndex::Delete(std::string_view key, std::uint32_t record) {
@@ -474,19 +641,8 @@ Status NdxIndex::Delete(std::string_view key, std::uint32_t record) {
   Path path;
   Status s = Descend(key, path);
   if (s != status::kOk) return s;
-  bool end = false;
-  s = Advance(path, false, end);
-  for (;;) {
-    if (s != status::kOk) return s;
-    if (end) return status::kKeyMissing;
-    const unsigned char* p = nullptr;
-    s = GetPage(path.page[path.depth - 1], p);
-    if (s != status::kOk) return s;
-    const unsigned char* e = p + 4 + path.slot[path.depth - 1] * group_;
-    if (std::memcmp(e + 8, key.data(), key_length_) != 0) return status::kKeyMissing;
-    if (Get32(e + 4) == record) break;
-    s = Advance(path, true, end);
-  }
+  s = FindEntry(key, record, path);
+  if (s != status::kOk) return s;
   const std::size_t kl = static_cast<std::size_t>(key_length_);
   const int min_keys = keys_per_page_ / 2;
   int level = path.depth - 1;
@@ -498,19 +654,22 @@ Status NdxIndex::Delete(std::string_view key, std::uint32_t record) {
   cur.keys.erase(std::size_t(at) * kl, kl);
   cur.recs.erase(cur.recs.begin() + at);
 
-  std::vector<Node> dirty;
-  std::uint32_t new_root = root_;
+  // Upwards while a page is less than half full: merge it with a neighbour when the two fit in
+  // one page (the parent loses an entry and is looked at next), or even the two out.
+  Change change;
+  change.new_root = root_;
   for (;;) {
     const int n = static_cast<int>(cur.keys.size() / kl);
     if (level == 0) {
       if (!cur.leaf && n == 0)
-        new_root = cur.kids[0];  // the root had one child left: the tree gets one level lower
+        change.new_root =
+            cur.kids[0];  // the root had one child left: the tree gets one level lower
       else
-        dirty.push_back(std::move(cur));
+        change.dirty.push_back(std::move(cur));
       break;
     }
     if (n >= min_keys) {
-      dirty.push_back(std::move(cur));
+      change.dirty.push_back(std::move(cur));
       break;
     }
     Node parent;
@@ -520,7 +679,7 @@ Status NdxIndex::Delete(std::string_view key, std::uint32_t record) {
     const int pn = static_cast<int>(parent.keys.size() / kl);
     const int i = path.slot[level - 1];
     if (pn == 0 || i > pn) {
-      dirty.push_back(std::move(cur));
+      change.dirty.push_back(std::move(cur));
       break;
     }
     const int a = i < pn ? i : i - 1;  // the pair is children a and a + 1
@@ -532,65 +691,36 @@ Status NdxIndex::Delete(std::string_view key, std::uint32_t record) {
     Node A = i < pn ? std::move(cur) : std::move(other);
     Node B = i < pn ? std::move(other) : std::move(cur);
     const int na = static_cast<int>(A.keys.size() / kl), nb = static_cast<int>(B.keys.size() / kl);
-    const std::string pk = parent.keys.substr(std::size_t(a) * kl, kl);
     const bool fits = A.leaf ? na + nb <= keys_per_page_ : na + nb + 1 <= keys_per_page_;
-    if (fits) {
-      A.keys += (A.leaf ? std::string() : pk) + B.keys;
-      if (A.leaf)
-        A.recs.insert(A.recs.end(), B.recs.begin(), B.recs.end());
-      else
-        A.kids.insert(A.kids.end(), B.kids.begin(), B.kids.end());
-      parent.keys.erase(std::size_t(a) * kl, kl);
-      parent.kids.erase(parent.kids.begin() + a + 1);
-      dirty.push_back(std::move(A));  // B is left behind, unreachable
-      cur = std::move(parent);
-      --level;
-      continue;
+    if (!fits) {
+      EvenOut(A, B, parent, a);
+      change.dirty.push_back(std::move(A));
+      change.dirty.push_back(std::move(B));
+      change.dirty.push_back(std::move(parent));
+      break;
     }
-    // Even the two out.
-    if (A.leaf) {
-      std::string keys = A.keys + B.keys;
-      std::vector<std::uint32_t> recs = A.recs;
-      recs.insert(recs.end(), B.recs.begin(), B.recs.end());
-      const int t = na + nb, h = t / 2;
-      A.keys = keys.substr(0, std::size_t(h) * kl);
-      A.recs.assign(recs.begin(), recs.begin() + h);
-      B.keys = keys.substr(std::size_t(h) * kl);
-      B.recs.assign(recs.begin() + h, recs.end());
-      parent.keys.replace(std::size_t(a) * kl, kl, A.keys.substr(std::size_t(h - 1) * kl, kl));
-    } else {
-      std::string keys = A.keys + pk + B.keys;
-      std::vector<std::uint32_t> kids = A.kids;
-      kids.insert(kids.end(), B.kids.begin(), B.kids.end());
-      const int t = na + nb + 1, h = t / 2;
-      A.keys = keys.substr(0, std::size_t(h) * kl);
-      A.kids.assign(kids.begin(), kids.begin() + h + 1);
-      parent.keys.replace(std::size_t(a) * kl, kl, keys.substr(std::size_t(h) * kl, kl));
-      B.keys = keys.substr(std::size_t(h + 1) * kl);
-      B.kids.assign(kids.begin() + h + 1, kids.end());
-    }
-    dirty.push_back(std::move(A));
-    dirty.push_back(std::move(B));
-    dirty.push_back(std::move(parent));
-    break;
+    if (!A.leaf) A.keys += parent.keys.substr(std::size_t(a) * kl, kl);
+    A.keys += B.keys;
+    if (A.leaf)
+      A.recs.insert(A.recs.end(), B.recs.begin(), B.recs.end());
+    else
+      A.kids.insert(A.kids.end(), B.kids.begin(), B.kids.end());
+    parent.keys.erase(std::size_t(a) * kl, kl);
+    parent.kids.erase(parent.kids.begin() + a + 1);
+    change.dirty.push_back(std::move(A));  // B is left behind, unreachable
+    cur = std::move(parent);
+    --level;
   }
-  for (const Node& nd : dirty)
-    if ((s = WritePage(nd)) != status::kOk) return s;
-  const std::uint32_t old_root = root_;
-  root_ = new_root;
-  s = WriteHeader();
-  if (s != status::kOk) root_ = old_root;
-  return s;
+  return Commit(change);
 }
 
-Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records) {
-  const std::size_t kl = static_cast<std::size_t>(key_length_);
-  if (keys.size() != records.size() * kl) return status::kKeyLength;
-  if (!file_->Writable()) return status::kReadOnly;
-  for (std::uint32_t r : records)
-    if (r == 0) return status::kNoRecord;
-  // Sort by key, then record number; the first 8 key bytes as a big-endian number settle most
-  // comparisons without touching the keys.
+namespace {
+// Positions of `keys` (each kl bytes) in key, then record-number order; with `unique`, only the
+// first of each key. The first 8 key bytes as a big-endian number settle most comparisons without
+// touching the keys.
+std::vector<std::uint32_t> SortedOrder(const std::string& keys,
+                                       const std::vector<std::uint32_t>& records, std::size_t kl,
+                                       bool unique) {
   struct Item {
     std::uint64_t head;
     std::uint32_t index;
@@ -611,35 +741,86 @@ Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_
     }
     return records[x.index] < records[y.index];
   });
-  if (unique_) {
+  if (unique) {
     auto same = [&](const Item& x, const Item& y) {
       return x.head == y.head &&
              std::memcmp(keys.data() + x.index * kl, keys.data() + y.index * kl, kl) == 0;
     };
     order.erase(std::unique(order.begin(), order.end(), same), order.end());
   }
+  std::vector<std::uint32_t> out(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) out[i] = order[i].index;
+  return out;
+}
+
+// Items per node when `total` items are shared out as evenly as possible over `nodes` nodes.
+std::size_t Share(std::size_t total, std::size_t nodes, std::size_t node) {
+  return total / nodes + (node < total % nodes ? 1 : 0);
+}
+}  // namespace
+
+// Writes the pages of a rebuild in order from page 1 on, in batches.
+class NdxIndex::PageWriter {
+ public:
+  explicit PageWriter(NdxIndex& ix) : ix_(ix) {}
+  std::uint32_t next_page() const { return next_page_; }
+  Status Emit(const Node& nd) {
+    batch_.resize(batch_.size() + kNdxPage);
+    ix_.Serialize(nd, batch_.data() + batch_.size() - kNdxPage);
+    ++next_page_;
+    if (batch_.size() >= 128 * kNdxPage) return Flush();
+    return status::kOk;
+  }
+  Status Flush() {
+    if (batch_.empty()) return status::kOk;
+    Status s =
+        ix_.file_->WriteAt(std::uint64_t(batch_first_) * kNdxPage, batch_.data(), batch_.size());
+    ix_.stats_.page_writes += batch_.size() / kNdxPage;
+    batch_.clear();
+    batch_first_ = next_page_;
+    return s;
+  }
+
+ private:
+  NdxIndex& ix_;
+  std::uint32_t next_page_ = 1;
+  std::uint32_t batch_first_ = 1;
+  std::vector<unsigned char> batch_;
+};
+
+Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records) {
+  const std::size_t kl = static_cast<std::size_t>(key_length_);
+  if (keys.size() != records.size() * kl) return status::kKeyLength;
+  if (!file_->Writable()) return status::kReadOnly;
+  for (std::uint32_t r : records)
+    if (r == 0) return status::kNoRecord;
+  const std::vector<std::uint32_t> order = SortedOrder(keys, records, kl, unique_);
 
   Op op(*this, LockKind::kExclusive);
   if (op.status() != status::kOk) return op.status();
-  // Pages are written in batches from page 1 on; the header comes last.
-  std::uint32_t next_page = 1;
-  std::vector<unsigned char> batch;
-  std::uint32_t batch_first = 1;
-  auto flush = [&]() -> Status {
-    if (batch.empty()) return status::kOk;
-    Status st = file_->WriteAt(std::uint64_t(batch_first) * kNdxPage, batch.data(), batch.size());
-    stats_.page_writes += batch.size() / kNdxPage;
-    batch.clear();
-    batch_first = next_page;
-    return st;
-  };
-  auto emit = [&](const Node& nd) -> Status {
-    batch.resize(batch.size() + kNdxPage);
-    Serialize(nd, batch.data() + batch.size() - kNdxPage);
-    ++next_page;
-    if (batch.size() >= 128 * kNdxPage) return flush();
-    return status::kOk;
-  };
+  // The whole file as it was, to put back when a write fails.
+  std::uint64_t old_size = 0;
+  Status s = file_->Size(old_size);
+  if (s != status::kOk) return s;
+  std::string old_bytes(static_cast<std::size_t>(old_size), '\0');
+  if ((s = file_->ReadExact(0, old_bytes.data(), old_bytes.size())) != status::kOk) return s;
+  const std::uint32_t old_root = root_, old_total = total_;
+  s = WriteTree(keys, records, order);
+  if (s != status::kOk) {
+    file_->WriteAt(0, old_bytes.data(), old_bytes.size());
+    file_->Truncate(old_size);
+    root_ = old_root;
+    total_ = old_total;
+    Forget();
+  }
+  return s;
+}
+
+Status NdxIndex::WriteTree(const std::string& keys, const std::vector<std::uint32_t>& records,
+                           const std::vector<std::uint32_t>& order) {
+  const std::size_t kl = static_cast<std::size_t>(key_length_);
+  // The leaves first, then each level above them, all from page 1 on; the header comes last.
+  PageWriter out(*this);
   struct Up {
     std::uint32_t page;
     std::string max_key;
@@ -653,28 +834,27 @@ Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_
     Node nd;
     nd.leaf = true;
     for (std::size_t l = 0; l < leaves; ++l) {
-      const std::size_t take = order.size() / leaves + (l < order.size() % leaves ? 1 : 0);
-      nd.page = next_page;
+      const std::size_t take = Share(order.size(), leaves, l);
+      nd.page = out.next_page();
       nd.keys.clear();
       nd.recs.clear();
       for (std::size_t k = 0; k < take; ++k, ++pos) {
-        nd.keys.append(keys.data() + order[pos].index * kl, kl);
-        nd.recs.push_back(records[order[pos].index]);
+        nd.keys.append(keys.data() + order[pos] * kl, kl);
+        nd.recs.push_back(records[order[pos]]);
       }
       level.push_back({nd.page, take ? nd.keys.substr(nd.keys.size() - kl) : std::string()});
-      if ((s = emit(nd)) != status::kOk) return s;
+      if ((s = out.Emit(nd)) != status::kOk) return s;
     }
   }
   while (level.size() > 1) {
     std::vector<Up> upper;
-    const std::size_t per = kpp + 1;
-    const std::size_t nodes = (level.size() + per - 1) / per;
+    const std::size_t nodes = (level.size() + kpp) / (kpp + 1);
     std::size_t pos = 0;
     Node nd;
     nd.leaf = false;
     for (std::size_t l = 0; l < nodes; ++l) {
-      const std::size_t take = level.size() / nodes + (l < level.size() % nodes ? 1 : 0);
-      nd.page = next_page;
+      const std::size_t take = Share(level.size(), nodes, l);
+      nd.page = out.next_page();
       nd.keys.clear();
       nd.kids.clear();
       for (std::size_t k = 0; k < take; ++k, ++pos) {
@@ -682,11 +862,12 @@ Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_
         if (k + 1 < take) nd.keys += level[pos].max_key;
       }
       upper.push_back({nd.page, level[pos - 1].max_key});
-      if ((s = emit(nd)) != status::kOk) return s;
+      if ((s = out.Emit(nd)) != status::kOk) return s;
     }
     level = std::move(upper);
   }
-  if ((s = flush()) != status::kOk) return s;
+  if ((s = out.Flush()) != status::kOk) return s;
+  const std::uint32_t next_page = out.next_page();
   InvalidateCache();
   root_ = level[0].page;
   total_ = next_alloc_ = next_page;
@@ -704,11 +885,12 @@ Status NdxIndex::Depth(int& depth) {
     const unsigned char* p = nullptr;
     Status s = GetPage(page, p);
     if (s != status::kOk) return s;
-    if (Get32(p + 4) == 0) {
+    const NodeView v(p, group_);
+    if (!v.interior()) {
       depth = d;
       return status::kOk;
     }
-    page = Get32(p + 4);
+    page = v.child(0);
   }
   return status::kCorrupt;
 }
@@ -756,16 +938,16 @@ Status NdxIndex::Walk(const std::function<void(const NdxEntry&)>& visit,
       fault("index page " + std::to_string(f.page) + " cannot be read (entry count too large)");
       continue;
     }
-    const int n = Get16(p);
+    const NodeView v(p, group_);
+    const int n = static_cast<int>(v.count());
     if (n > keys_per_page_) fault("index page " + std::to_string(f.page) + " holds too many keys");
-    if (Get32(p + 4) != 0) {
+    if (v.interior()) {
       std::vector<Frame> kids;
       for (int i = 0; i <= n; ++i) {
-        const unsigned char* e = p + 4 + i * group_;
-        std::string bound = i < n ? std::string(reinterpret_cast<const char*>(e + 8), kl) : f.bound;
+        std::string bound = i < n ? std::string(v.key(i, kl)) : f.bound;
         if (i < n && !f.bound.empty() && bound > f.bound)
           fault("separator on index page " + std::to_string(f.page) + " above its parent's");
-        kids.push_back({Get32(e), f.depth + 1, std::move(bound)});
+        kids.push_back({v.child(i), f.depth + 1, std::move(bound)});
       }
       for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(std::move(*it));
       continue;
@@ -776,9 +958,8 @@ Status NdxIndex::Walk(const std::function<void(const NdxEntry&)>& visit,
       depth_fault = true;
     }
     for (int i = 0; i < n; ++i) {
-      const unsigned char* e = p + 4 + i * group_;
-      cur.key.assign(reinterpret_cast<const char*>(e + 8), kl);
-      cur.record = Get32(e + 4);
+      cur.key.assign(v.key(i, kl));
+      cur.record = v.record(i);
       if (!f.bound.empty() && cur.key > f.bound)
         fault("key \"" + cur.key + "\" on index page " + std::to_string(f.page) +
               " is above its separator");

@@ -4,7 +4,8 @@
 // character), entry size (key length + 8, rounded up to a multiple of 4), unique flag, the key
 // expression. Every other page holds a 32-bit entry count and entries of (child page, record
 // number, key); an interior page has one more child than keys, in the child slot after its last
-// entry, and its key i is the highest key below child i. Leaves carry the record numbers.
+// entry, and its key i is the highest key below child i. Leaves carry the record numbers. The byte
+// offsets are written down once, in the layout table at the top of ndx_index.cpp.
 //
 // Keys are character keys compared byte by byte; equal keys are kept in record-number order.
 // Inserts split full pages, deletes merge or even out thin pages, so every leaf stays at the same
@@ -77,6 +78,7 @@ class NdxIndex {
   // `key` exactly the key length (else kKeyLength); record from 1.
   Status Add(std::string_view key, std::uint32_t record);
   Status Delete(std::string_view key, std::uint32_t record);
+  // Add, Delete and Rebuild leave the file byte for byte as it was when one of their writes fails.
   // Replaces the whole tree with the given entries, built bottom-up. `keys` holds the keys one
   // after the other, each key_length() long; they need not be sorted.
   Status Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records);
@@ -91,7 +93,9 @@ class NdxIndex {
  private:
   struct Node;
   struct Path;
+  struct Change;
   class Op;
+  class PageWriter;
   explicit NdxIndex(std::unique_ptr<File> file, std::size_t cache_pages);
   Status ReadHeader(bool first, bool exclusive);
   Status GetPage(std::uint32_t page, const unsigned char*& data, bool entering = false);
@@ -102,6 +106,14 @@ class NdxIndex {
   void Serialize(const Node& node, unsigned char* out) const;
   Status WritePage(const Node& node);
   Status WriteHeader();
+  Status Commit(const Change& change);
+  Status WriteTree(const std::string& keys, const std::vector<std::uint32_t>& records,
+                   const std::vector<std::uint32_t>& order);
+  void Forget();  // drops the cache and the header as read
+  Status FindInsertSlot(std::string_view key, std::uint32_t record, Path& path);
+  Status FindEntry(std::string_view key, std::uint32_t record, Path& path);
+  void SplitNode(Node& cur, Node& right, std::string& sep) const;
+  void EvenOut(Node& A, Node& B, Node& parent, int a) const;
   std::uint32_t AllocPage() { return next_alloc_++; }
   void InvalidateCache();
 

@@ -10,48 +10,6 @@
 #include "terminal/curses_terminal.h"
 
 namespace hv {
-namespace {
-
-void PrintUsage(std::ostream& out, const ProgramInfo& info) {
-  out << "Usage: " << info.name << " [--help] [--version]\n";
-}
-
-}  // namespace
-
-std::vector<std::string> DataDirectories() {
-  std::vector<std::string> dirs;
-  if (const char* env = std::getenv("HALDRAVEK_DATA"); env != nullptr && *env != '\0') {
-    dirs.emplace_back(env);
-  }
-  dirs.push_back(OwnDirectory() + "/../" HV_DATA_SUBDIR);
-  return dirs;
-}
-
-std::optional<int> HandleArguments(int argc, char** argv, const ProgramInfo& info) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  for (const auto& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::cout << info.name << " - " << info.summary << "\n\n";
-      PrintUsage(std::cout, info);
-      std::cout << "\n" << info.help;
-      if (!info.help.empty() && info.help.back() != '\n') std::cout << '\n';
-      return 0;
-    }
-    if (a == "--version") {
-      std::cout << info.name << " (Haldravek engine utilities) " << HV_VERSION << '\n';
-      return 0;
-    }
-  }
-  if (info.handle_args) {
-    if (auto code = info.handle_args(args)) return *code;
-  } else if (!args.empty()) {
-    std::cerr << info.name << ": unknown option '" << args.front() << "'\n";
-    PrintUsage(std::cerr, info);
-    std::cerr << "Try '" << info.name << " --help' for more information.\n";
-    return 2;
-  }
-  return std::nullopt;
-}
 
 int ProgramMain(int argc, char** argv, const ProgramInfo& info,
                 const std::function<void(Runtime&)>& run) {
@@ -61,6 +19,7 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
     return 1;
   }
 
+  const Settings& settings = ProcessSettings();
   std::string note;
   SuiteBlock block = SuiteBlockFromEnvironment(&note);
   std::optional<ProgramTransfer> transfer;
@@ -73,9 +32,9 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
       return 1;
     }
     SystemClock clock;
-    Console console(terminal, clock);
+    Console console(terminal, clock, SystemPrinter(settings.printer));
     SystemLauncher launcher(console);
-    Runtime rt{console, launcher, block};
+    Runtime rt{console, launcher, block, settings};
     try {
       run(rt);
     } catch (const ProgramTransfer& t) {
@@ -89,6 +48,9 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
     }
     console.CloseDevice();
     terminal.Close();
+  }
+  for (const std::string& warning : ProcessSettingsWarnings()) {
+    std::cerr << info.name << ": " << warning << '\n';
   }
   if (!note.empty()) std::cerr << info.name << ": " << note << '\n';
   if (transfer && !transfer->message.empty())

@@ -152,9 +152,32 @@ chtype AcsFor(unsigned char c) {
   }
 }
 
+// What other terminals (or the same one outside application mode) send for the cursor, Home, End
+// and first function keys; terminfo names only one form of each.
+void DefineOtherKeyForms() {
+  struct Form {
+    const char* bytes;
+    int key;
+  };
+  static const Form kForms[] = {
+      {"\x1b[A", KEY_UP},     {"\x1b[B", KEY_DOWN},   {"\x1b[C", KEY_RIGHT},
+      {"\x1b[D", KEY_LEFT},   {"\x1bOA", KEY_UP},     {"\x1bOB", KEY_DOWN},
+      {"\x1bOC", KEY_RIGHT},  {"\x1bOD", KEY_LEFT},   {"\x1b[H", KEY_HOME},
+      {"\x1b[F", KEY_END},    {"\x1bOH", KEY_HOME},   {"\x1bOF", KEY_END},
+      {"\x1b[1~", KEY_HOME},  {"\x1b[4~", KEY_END},   {"\x1b[7~", KEY_HOME},
+      {"\x1b[8~", KEY_END},   {"\x1b[11~", KEY_F(1)}, {"\x1b[12~", KEY_F(2)},
+      {"\x1b[13~", KEY_F(3)}, {"\x1b[14~", KEY_F(4)}, {"\x1b[[A", KEY_F(1)},
+      {"\x1b[[B", KEY_F(2)},  {"\x1b[[C", KEY_F(3)},  {"\x1b[[D", KEY_F(4)},
+      {"\x1b[[E", KEY_F(5)},  {"\x1bOM", KEY_ENTER},
+  };
+  for (const auto& f : kForms) {
+    if (key_defined(f.bytes) == 0) define_key(f.bytes, f.key);
+  }
+}
+
 }  // namespace
 
-CursesTerminal::CursesTerminal() {
+CursesTerminal::CursesTerminal(std::FILE* in, std::FILE* out) {
   std::setlocale(LC_ALL, "");
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
@@ -162,7 +185,7 @@ CursesTerminal::CursesTerminal() {
         "the TERM setting is empty; set it to your terminal's type (for example xterm-256color)";
     return;
   }
-  SCREEN* s = newterm(nullptr, stdout, stdin);
+  SCREEN* s = newterm(nullptr, out, in);
   if (s == nullptr) {
     error_ = std::string("cannot use the terminal type '") + term + "'";
     return;
@@ -175,6 +198,8 @@ CursesTerminal::CursesTerminal() {
     error_ = std::string("the terminal type '") + term + "' cannot move the cursor";
     return;
   }
+  const char* cvvs = tigetstr("cvvs");
+  block_cursor_ = cvvs != nullptr && cvvs != reinterpret_cast<char*>(-1);
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr &&
           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
@@ -183,6 +208,7 @@ CursesTerminal::CursesTerminal() {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  DefineOtherKeyForms();
   intrflush(stdscr, FALSE);
   const char* no_color = std::getenv("NO_COLOR");
   color_ = has_colors() && !(no_color != nullptr && *no_color != '\0');
@@ -271,7 +297,12 @@ void CursesTerminal::Paint(bool force) {
   }
   shown_ = model_;
   shown_valid_ = true;
-  curs_set(model_.cursor_visible ? (model_.cursor_block ? 2 : 1) : 0);
+  // A terminal without a block cursor shows the normal one.
+  if (!model_.cursor_visible) {
+    curs_set(0);
+  } else {
+    curs_set(model_.cursor_block && block_cursor_ ? 2 : 1);
+  }
   move(model_.cursor_row - 1, model_.cursor_col - 1);
   refresh();
 }

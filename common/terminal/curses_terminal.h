@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "console/terminal.h"
@@ -19,7 +20,9 @@ struct TerminalSignal {
 
 class CursesTerminal final : public Terminal {
  public:
-  CursesTerminal();
+  // The terminal of standard input and output; tests give the two ends of a pseudo-terminal.
+  CursesTerminal() : CursesTerminal(stdin, stdout) {}
+  CursesTerminal(std::FILE* in, std::FILE* out);
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -46,6 +49,7 @@ class CursesTerminal final : public Terminal {
   bool color_ = false;
   bool wide_colors_ = false;
   bool utf8_ = true;
+  bool block_cursor_ = false;  // the terminal has a very visible cursor form
   std::string error_;
   void* screen_ = nullptr;  // SCREEN*
   Screen model_;

@@ -149,6 +149,9 @@ TEST(Damage, IndexesGiveAStatusNeverAHang) {
   b = good;
   Put32(U(b, root * 512), 60000);
   cases.push_back({"count above the page", b, true});
+  b = good;  // the count is 32 bits: a high half that is not zero is no small count
+  Put32(U(b, root * 512), Get32(U(b, root * 512)) | 0x10000u);
+  cases.push_back({"count with its high half set", b, true});
   for (const Case& c : cases) {
     std::unique_ptr<NdxIndex> ix;
     Status s = NdxIndex::Open(std::make_unique<MemFile>(c.bytes), ix);

@@ -233,9 +233,9 @@ TEST(AccessDataDirs, SampleTablesInTheDataDirectoryAreReadOnly) {
   EXPECT_EQ(db.OpenTable("share/BORSTR.DBF", 0, t), status::kBadName);
   // A name that is a pipe there is no table, and does not hang the open.
   ASSERT_EQ(::mkfifo("share/PIPE.DBF", 0644), 0);
-  EXPECT_EQ(db.OpenTable("PIPE.DBF", 0, t), status::kNotFound);
+  EXPECT_EQ(db.OpenTable("PIPE.DBF", 0, t), status::kNotRegular);
   std::filesystem::create_directory("share/DIR.DBF");
-  EXPECT_EQ(db.OpenTable("DIR.DBF", 0, t), status::kNotFound);
+  EXPECT_EQ(db.OpenTable("DIR.DBF", 0, t), status::kNotRegular);
 }
 
 TEST(AccessLenient, VariantsOfOtherWritersAreRead) {
