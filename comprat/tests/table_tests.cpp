@@ -150,7 +150,10 @@ std::vector<fixtures::PistonRow> SamplePistons() {
 // The user's own PISTONS.DBF in the current folder, its rows in another order than the installed
 // table's, and no PS.NDX beside it: the installed PS.NDX belongs to the installed table and must
 // not be used for this one.
-TEST_F(SampleTables, ALocalTableIsNeverReadThroughTheInstalledIndex) {
+class LocalTable : public SampleTables, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(NameCase, LocalTable, ::testing::Bool());
+
+TEST_P(LocalTable, IsNeverReadThroughTheInstalledIndex) {
   std::vector<fixtures::PistonRow> rows = SamplePistons();
   ASSERT_GT(rows.size(), 25u);
   ASSERT_EQ(rows[24].trw, "T-3601F");  // record 25 of the installed table: AMC 360 CID
@@ -158,6 +161,8 @@ TEST_F(SampleTables, ALocalTableIsNeverReadThroughTheInstalledIndex) {
   hv::testing::WorkDir work("comprat-local");
   fixtures::WritePistons(work.path(), rows);
   fs::remove(work.path() / "PS.NDX");
+  // As copied from a DOS disk: the same when the name is in lower case.
+  if (GetParam()) fs::rename(work.path() / "PISTONS.DBF", work.path() / "pistons.dbf");
 
   // AMC, 8 cylinders, line 4 (360 CID), a 64 cc head, the gasket bore of the piston; a key after
   // the note.
