@@ -419,9 +419,11 @@ bool Comprat::PistonRows(const std::string& piston_key) {
         row_counter = 8;
         console_.MoveCursor(8, 1);
       }
-      console_.PrintText(trw + " " + sp + "  " + size);
+      console_.PrintText(std::string(trw).append(" ").append(sp).append("  ").append(size));
       console_.PrintFormatted("  #.### ", {effective_bore});
-      console_.PrintText(dome + "cc  " + deck + "   " + gasket + "    ");
+      console_.PrintText(
+          std::string(dome).append("cc  ").append(deck).append("   ").append(gasket).append(
+              "    "));
       if (r.ratio) {
         console_.PrintFormatted("###.## CID  ###.## to 1", {displacement, *r.ratio}, kLineEnd);
       } else {
