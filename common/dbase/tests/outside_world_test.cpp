@@ -21,6 +21,7 @@
 #include "dbase/maintenance.h"
 #include "dbase/memo_file.h"
 #include "dbase/ndx_index.h"
+#include "dbase/table_rewrite.h"
 #include "test_util.h"
 
 namespace hv::dbase {
@@ -74,9 +75,9 @@ int EveryWriteFailing(const std::string& before,
     auto ff = std::make_unique<FaultFile>(disk);
     ff->fail_write_at = k;
     ff->fail_partial = 3;
-    FaultFile* fault = ff.get();
-    const Status s = change(std::move(ff));
-    if (s == status::kOk && fault->writes() < k) return k - 1;
+    // The change owns a borrowing file, so the fault file outlives it and its count can be read.
+    const Status s = change(std::make_unique<BorrowedFile>(*ff, true));
+    if (s == status::kOk && ff->writes() < k) return k - 1;
     EXPECT_EQ(s, status::kIoError) << "write " << k;
     EXPECT_TRUE(disk->bytes() == before) << "write " << k << " failing changed the file";
   }
