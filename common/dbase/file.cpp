@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -330,10 +331,19 @@ Status CheckWritablePath(const std::string& path) {
   return status::kOk;
 }
 
-Status WriteFileAtomically(const std::string& path, bool replace,
+Status WriteFileAtomically(const std::string& given, bool replace,
                            const std::function<Status(File&)>& fill) {
+  // A name that is a symbolic link stands for the file it leads to: that file is replaced.
+  std::string path = given;
   struct stat old_st;
-  const bool exists = ::lstat(path.c_str(), &old_st) == 0;
+  bool exists = ::lstat(path.c_str(), &old_st) == 0;
+  if (exists && S_ISLNK(old_st.st_mode)) {
+    char* real = ::realpath(given.c_str(), nullptr);
+    if (real == nullptr) return status::kNotFound;
+    path = real;
+    std::free(real);
+    exists = ::stat(path.c_str(), &old_st) == 0;
+  }
   if (exists && !S_ISREG(old_st.st_mode)) return status::kNotRegular;
   if (exists && !replace) return status::kExists;
   std::string dir, base;
@@ -341,6 +351,10 @@ Status WriteFileAtomically(const std::string& path, bool replace,
   std::string temp = dir + "." + base + ".new-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return errno == EACCES || errno == EROFS ? status::kReadOnly : status::kIoError;
+  // The new file takes the old one's owner (where we may give it) and permissions.
+  if (exists && ::fchown(fd, old_st.st_uid, old_st.st_gid) != 0) {
+    // Not ours to give: the file stays ours, as a copy would.
+  }
   ::fchmod(fd, exists ? (old_st.st_mode & 07777) : 0644);
   Status s = status::kOk;
   {

@@ -64,7 +64,8 @@ Status CheckWritablePath(const std::string& path);
 // Writes a file in full through `fill`, so that a reader, a kill or a full disk sees either the
 // old file or the complete new one: the bytes go to a new file beside `path`, which is synced and
 // then renamed over `path` (with `replace`) or linked in under its name (without: kExists when
-// something is there). The new file takes the old one's permissions when it replaces one.
+// something is there). The new file takes the old one's owner (where allowed) and permissions
+// when it replaces one; a symbolic link is followed, and the file it leads to is replaced.
 Status WriteFileAtomically(const std::string& path, bool replace,
                            const std::function<Status(File&)>& fill);
 

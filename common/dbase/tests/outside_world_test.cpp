@@ -85,26 +85,18 @@ int EveryWriteFailing(const std::string& before,
 TEST(FailedWrites, LeaveEveryFileByteForByteAsItWas) {
   const std::string table = Table(3);
   const DbfDate day{2026, 5, 6};
-  EXPECT_GE(EveryWriteFailing(table,
-                              [&](std::unique_ptr<File> f) {
-                                std::unique_ptr<DbfTable> t;
-                                Status s = DbfTable::Open(std::move(f), t);
-                                std::uint32_t n = 0;
-                                return s ? s : t->AppendRecord(" XXXXX          ", day, n);
-                              }),
-            2);
+  auto append = [&](std::unique_ptr<File> f) {
+    std::unique_ptr<DbfTable> t;
+    Status s = DbfTable::Open(std::move(f), t);
+    std::uint32_t n = 0;
+    return s ? s : t->AppendRecord(" XXXXX          ", day, n);
+  };
+  EXPECT_GE(EveryWriteFailing(table, append), 2);
   // An append over what an earlier unfinished append left puts that back too.
   std::string torn = table;
   torn.insert(torn.size() - 1, " PART");
   torn.pop_back();
-  EXPECT_GE(EveryWriteFailing(torn,
-                              [&](std::unique_ptr<File> f) {
-                                std::unique_ptr<DbfTable> t;
-                                Status s = DbfTable::Open(std::move(f), t);
-                                std::uint32_t n = 0;
-                                return s ? s : t->AppendRecord(" XXXXX          ", day, n);
-                              }),
-            2);
+  EXPECT_GE(EveryWriteFailing(torn, append), 2);
   EXPECT_GE(EveryWriteFailing(table,
                               [&](std::unique_ptr<File> f) {
                                 std::unique_ptr<DbfTable> t;
@@ -608,6 +600,13 @@ TEST(AtomicCreate, AnExistingFileIsKeptAndAFailedFillLeavesNothing) {
   struct stat st;
   ASSERT_EQ(::stat("KEEP.DBF", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // Through a symbolic link, the file it leads to is the one replaced.
+  std::filesystem::create_directory("real");
+  WriteBytes("real/T.NDX", "old");
+  std::filesystem::create_symlink("real/T.NDX", "T.NDX");
+  ASSERT_EQ(CreateIndexFile("T.NDX", "NAME", 5, false, true), status::kOk);
+  EXPECT_TRUE(std::filesystem::is_symlink("T.NDX"));
+  EXPECT_EQ(ReadBytes("real/T.NDX").size(), 2 * kNdxPage);
 }
 
 }  // namespace
