@@ -334,6 +334,19 @@ Status DbfAccess::CheckIndex(int table_handle, int index_handle, bool& matches,
   TableSlot* t = impl_->Get<TableSlot>(table_handle);
   IndexSlot* ix = impl_->Get<IndexSlot>(index_handle);
   if (!t || !ix) return status::kBadHandle;
+  // A table and its indexes belong together only in one folder: an index found elsewhere (the
+  // installed one beside a table of the user's own) is not this table's, whatever it holds.
+  auto folder = [](const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  };
+  if (folder(t->path) != folder(ix->path)) {
+    impl_->message.clear();
+    matches = false;
+    const std::string where = folder(ix->path).empty() ? "the current folder" : folder(ix->path);
+    reason = ix->name + ": it is in " + where + ", not in the folder of " + t->name;
+    return status::kOk;
+  }
   IndexMatch m;
   Status s = CheckIndexMatches(*t->table, *ix->index, m);
   if (s != status::kOk) return impl_->Fail(t->name, s);

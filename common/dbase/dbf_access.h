@@ -67,7 +67,8 @@ class DbfAccess {
 
   // Whether an index still matches its table: an entry for each live record under the key it
   // has, and nothing else (see CheckIndexMatches). Cheap enough before every use of the index.
-  // `reason` says why not, naming the index ("HG.NDX: it has 6 entries for 7 live records").
+  // `reason` says why not, naming the index ("HG.NDX: it has 6 entries for 7 live records"). An
+  // index from another folder than the table's (a data directory) never matches it.
   Status CheckIndex(int table_handle, int index_handle, bool& matches, std::string& reason);
   // Rebuilds the index from the table under the index file's exclusive lock, by a new file
   // renamed over the old (see ReindexFile); the handle goes on to the new file.
