@@ -1,5 +1,7 @@
 #include "dbase/dbf_access.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <variant>
 
@@ -428,8 +430,10 @@ Status DbfAccess::WriteMemo(int handle, std::string_view text, std::string& list
 
 // Messages and checks before a change.
 
-Status DbfAccess::CheckWritable(const std::vector<std::string>& names) {
+Status DbfAccess::CheckWritable(const std::vector<std::string>& names, bool and_folder) {
   impl_->message.clear();
+  if (and_folder && ::access(".", W_OK | X_OK) != 0)
+    return impl_->Fail(names.empty() ? std::string(".") : names.front(), status::kFolderReadOnly);
   for (const std::string& name : names) {
     if (!ValidName(name)) return impl_->Fail(name, status::kBadName);
     std::string path;

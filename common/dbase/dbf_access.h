@@ -85,7 +85,9 @@ class DbfAccess {
   // Before a change: every named file (found as the Open calls find them) is a regular file in the
   // current directory that can be read and written. The first one that is not gives the status,
   // and LastMessage names it ("HG.NDX: file is read-only"). Nothing is written.
-  Status CheckWritable(const std::vector<std::string>& names);
+  // With `and_folder`, the current directory must also take new files (kFolderReadOnly), as a
+  // rebuild of an index needs.
+  Status CheckWritable(const std::vector<std::string>& names, bool and_folder = false);
 
   // Words for people about the last call that failed, naming its file: "CAM.DBF: not a dBASE III
   // table (first byte 0x41)". Set by the calls that open, close or write and by the checks; empty

@@ -350,7 +350,9 @@ Status WriteFileAtomically(const std::string& given, bool replace,
   SplitPath(path, dir, base);
   std::string temp = dir + "." + base + ".new-XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return errno == EACCES || errno == EROFS ? status::kReadOnly : status::kIoError;
+  if (fd < 0)
+    return errno == EACCES || errno == EPERM || errno == EROFS ? status::kFolderReadOnly
+                                                               : status::kIoError;
   // The new file takes the old one's owner (where we may give it) and permissions.
   if (exists && ::fchown(fd, old_st.st_uid, old_st.st_gid) != 0) {
     // Not ours to give: the file stays ours, as a copy would.

@@ -435,6 +435,17 @@ TEST(Messages, AFileWithoutReadPermissionCannotBeReadAndWritesAreCheckedFirst) {
     EXPECT_EQ(db.LastMessage(), "FAM.NDX: file is read-only");
     EXPECT_EQ(db.CheckWritable({"CAM.DBF", "NONE.NDX"}), status::kNotFound);
     EXPECT_EQ(db.LastMessage(), "NONE.NDX: file not found");
+    // The folder is root's: the files may be written, a rebuild cannot make its new file.
+    EXPECT_EQ(db.CheckWritable({"HG.NDX"}, true), status::kFolderReadOnly);
+    EXPECT_EQ(db.LastMessage(),
+              "HG.NDX: its folder cannot be written (no new file can be made there)");
+    int t = 0, ix = 0;
+    ASSERT_EQ(db.OpenTable("CAM.DBF", 0, t), status::kOk);
+    ASSERT_EQ(db.OpenIndex("HG.NDX", 0, ix), status::kOk);
+    std::uint32_t entries = 0;
+    EXPECT_EQ(db.RebuildIndex(t, ix, entries), status::kFolderReadOnly);
+    EXPECT_EQ(db.LastMessage(),
+              "HG.NDX: its folder cannot be written (no new file can be made there)");
   });
 }
 
