@@ -27,8 +27,12 @@ std::string Hex(unsigned char byte) {
   return b;
 }
 
-// The header count and what follows the last record: the end mark alone.
+// The header against the fields and the file: the record length, the count, and what follows
+// the last record (the end mark alone).
 void CheckTail(DbfTable& table, std::vector<std::string>& faults) {
+  if (table.fields_length() != table.record_length())
+    faults.push_back("the header says records of " + std::to_string(table.record_length()) +
+                     " bytes, the fields add up to " + std::to_string(table.fields_length()));
   const std::uint32_t count = table.record_count();
   if (table.stored_count() > count)
     faults.push_back("header counts " + std::to_string(table.stored_count()) +
@@ -40,6 +44,10 @@ void CheckTail(DbfTable& table, std::vector<std::string>& faults) {
     faults.push_back("the byte after the last record is " + Hex(mark) + ", not the end mark");
   } else if (tail == 0) {
     faults.push_back("no end mark after the last record");
+  } else if (tail > std::uint64_t(table.record_length()) + 1) {
+    faults.push_back(std::to_string(tail) +
+                     " bytes after the last record where only the end mark belongs (more than "
+                     "one unfinished append leaves: the header's count may be short)");
   } else if (tail > 1) {
     faults.push_back(std::to_string(tail) +
                      " bytes after the last record where only the end mark belongs (an append "

@@ -238,17 +238,19 @@ TEST(DamagedHeaders, EveryWriteRefusesThemAndLeavesTheData) {
     const char* what;
     std::string bytes;
     const char* words;
+    const char* check_words;
   };
   std::vector<Case> cases;
   std::string b = good;
   Put16(U(b, 10), 17);  // one byte more than the fields
-  cases.push_back({"record length above the fields", b, "records of 17 bytes"});
+  cases.push_back({"record length above the fields", b, "records of 17 bytes", "records of 17"});
   b = good;
   Put32(U(b, 4), 40);
-  cases.push_back({"count far beyond the file", b, "counts 40 records"});
+  cases.push_back({"count far beyond the file", b, "counts 40 records", "counts 40 records"});
   b = good;
   Put32(U(b, 4), 1);
-  cases.push_back({"count far below the file", b, "more than one unfinished append"});
+  cases.push_back({"count far below the file", b, "more than one unfinished append",
+                   "more than one unfinished append"});
   for (const Case& c : cases) {
     auto disk = std::make_shared<MemFile>(c.bytes);
     std::unique_ptr<DbfTable> t;
@@ -269,6 +271,10 @@ TEST(DamagedHeaders, EveryWriteRefusesThemAndLeavesTheData) {
     std::uint32_t entries = 0;
     EXPECT_EQ(ReindexTable(*t, *ix, entries), status::kHeaderMismatch) << c.what;
     EXPECT_TRUE(disk->bytes() == c.bytes) << c.what;
+    std::vector<std::string> faults;  // and the check names the fault
+    ASSERT_EQ(CheckTable(*t, nullptr, {}, faults), status::kOk);
+    ASSERT_FALSE(faults.empty()) << c.what;
+    EXPECT_NE(faults[0].find(c.check_words), std::string::npos) << c.what << ": " << faults[0];
   }
   // What one unfinished append leaves is still mended, by either order of writing.
   std::string count_first = good;  // a writer that put the count first, then died
