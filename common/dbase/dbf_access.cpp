@@ -175,8 +175,8 @@ Status DbfAccess::WriteRecord(int handle, std::uint32_t& record_number, std::str
   TableSlot* t = impl_->Get<TableSlot>(handle);
   if (!t) return status::kBadHandle;
   if (record.size() != static_cast<std::size_t>(t->table->record_length()))
-    return status::kRecordLength;
-  if (!t->table->writable()) return status::kReadOnly;
+    return impl_->Fail(t->name, status::kRecordLength);
+  if (!t->table->writable()) return impl_->Fail(t->name, status::kReadOnly);
   Status s;
   if (record_number == 0) {
     std::uint32_t n = 0;
@@ -189,7 +189,7 @@ Status DbfAccess::WriteRecord(int handle, std::uint32_t& record_number, std::str
     t->changed = true;
     impl_->message.clear();
   } else {
-    impl_->Fail(t->name, s, t->table->fault());
+    impl_->Fail(t->name, s, s == status::kHeaderMismatch ? t->table->fault() : std::string());
   }
   return s;
 }

@@ -11,6 +11,10 @@
 // refused with kAmbiguousName. A pipe, device or directory in a file's place is refused at once
 // with kNotRegular.
 //
+// Every write refuses a table whose header does not match its fields or its size
+// (kHeaderMismatch, with what is wrong in LastMessage) and leaves it as it is; a write that fails
+// leaves every file it touched byte for byte as it was.
+//
 // LastMessage() gives the words for people about the last call that failed, naming its file.
 //
 // Texts are code page 437 bytes, exactly as stored in the files.
