@@ -294,6 +294,22 @@ void SplitPath(const std::string& path, std::string& dir, std::string& base) {
   dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   base = slash == std::string::npos ? path : path.substr(slash + 1);
 }
+// The new files of writers that died before renaming them (".NAME.new-PID-XXXXXX", PID gone).
+void RemoveAbandonedFiles(const std::string& dir, const std::string& base) {
+  const std::string prefix = "." + base + ".new-";
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> gone;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      gone.push_back(dir + name);
+  }
+  ::closedir(d);
+  for (const std::string& name : gone) ::unlink(name.c_str());
+}
 }  // namespace
 
 Status ResolveCase(const std::string& path, std::string& resolved) {
@@ -348,7 +364,8 @@ Status WriteFileAtomically(const std::string& given, bool replace,
   if (exists && !replace) return status::kExists;
   std::string dir, base;
   SplitPath(path, dir, base);
-  std::string temp = dir + "." + base + ".new-XXXXXX";
+  RemoveAbandonedFiles(dir, base);
+  std::string temp = dir + "." + base + ".new-" + std::to_string(::getpid()) + "-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0)
     return errno == EACCES || errno == EPERM || errno == EROFS ? status::kFolderReadOnly

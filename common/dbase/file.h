@@ -65,7 +65,8 @@ Status CheckWritablePath(const std::string& path);
 // old file or the complete new one: the bytes go to a new file beside `path`, which is synced and
 // then renamed over `path` (with `replace`) or linked in under its name (without: kExists when
 // something is there). The new file takes the old one's owner (where allowed) and permissions
-// when it replaces one; a symbolic link is followed, and the file it leads to is replaced.
+// when it replaces one; a symbolic link is followed, and the file it leads to is replaced. The
+// unfinished new files that writers killed before their rename left beside `path` are removed.
 Status WriteFileAtomically(const std::string& path, bool replace,
                            const std::function<Status(File&)>& fill);
 

@@ -587,11 +587,10 @@ TEST(IndexHealth, AReindexKilledAtAnyMomentLeavesTheOldIndexOrTheNew) {
     EXPECT_TRUE(entries == 0 || entries == 60000) << attempt << ": " << entries << " entries";
     (entries == 0 ? olds : news)++;
   }
-  // A killed reindex leaves its unfinished new file behind (under a hidden name, never the
-  // index's).
+  // What the killed ones left under their hidden names goes with the next write of the index.
+  ASSERT_EQ(CreateIndexFile("BIG.NDX", "NAME", 8, false, true), status::kOk);
   for (const auto& e : std::filesystem::directory_iterator("."))
-    if (e.path().filename().string().rfind(".BIG.NDX.new-", 0) == 0)
-      std::filesystem::remove(e.path());
+    EXPECT_NE(e.path().filename().string().rfind(".BIG.NDX.new-", 0), 0u) << e.path();
   std::printf("killed reindexes: %d left the old index, %d the new\n", olds, news);
 }
 
