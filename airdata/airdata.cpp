@@ -4,6 +4,8 @@
 #include <string>
 
 #include "calc.h"
+#include "console/help.h"
+#include "console/keys.h"
 #include "console/number_format.h"
 
 namespace airdata {
@@ -19,18 +21,16 @@ constexpr std::string_view kNoDryAir =
 // is beyond the single-precision range.
 std::optional<float> AnswerValue(const std::string& answer) {
   const double v = hv::ParseLeadingNumber(answer).value;
-  const float f = Single(v);
+  const float f = hv::StoreSingle(v);
   if (!std::isfinite(f)) return std::nullopt;
   return f;
 }
 
 }  // namespace
 
-AirData::AirData(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
-
-void AirData::Say(int row, int col, std::string_view text) {
-  con_.MoveCursor(row, col);
-  con_.PrintText(text, hv::kLineEnd);
+AirData::AirData(hv::Runtime& rt) : rt_(rt), con_(rt.console) {
+  static const hv::HelpBook book(kHelpText);
+  con_.SetHelpBook(&book);
 }
 
 // A refused answer is wiped from its first column to the end of the row: nothing else shares the
@@ -62,17 +62,19 @@ void AirData::Run() {
 }
 
 void AirData::DrawMenu() {
+  con_.SetHelpTopic("menu");
   con_.ClearScreen();
-  con_.SetColors(7, 0);
+  con_.SetColors(hv::colors::kNormal);
   last_variant_ = 0;
-  Say(1, 30, "ATMOSPHERIC UTILITIES");
-  Say(3, 12, "1. DETERMINE BAROMETRIC PRESSURE AT A GIVEN ALTITUDE.");
-  Say(5, 12, "2. ICAO STANDARD ATMOSPHERIC CONDITIONS AT A GIVEN ALTITUDE.");
-  Say(7, 12, "3. RELATIVE ALTITUDE.");
-  Say(9, 12, "4. VAPOR PRESSURE.");
-  Say(11, 12, "5. DRY BAROMETER.");
-  Say(13, 12, "6. RELATIVE HUMIDITY FOR KNOWN WET AND DRY BULB AIR TEMPERATURE.");
-  Say(15, 12, "7. RETURN TO MAIN MENU.");
+  con_.PrintAt(1, 30, "ATMOSPHERIC UTILITIES", hv::kLineEnd);
+  con_.PrintAt(3, 12, "1. DETERMINE BAROMETRIC PRESSURE AT A GIVEN ALTITUDE.", hv::kLineEnd);
+  con_.PrintAt(5, 12, "2. ICAO STANDARD ATMOSPHERIC CONDITIONS AT A GIVEN ALTITUDE.", hv::kLineEnd);
+  con_.PrintAt(7, 12, "3. RELATIVE ALTITUDE.", hv::kLineEnd);
+  con_.PrintAt(9, 12, "4. VAPOR PRESSURE.", hv::kLineEnd);
+  con_.PrintAt(11, 12, "5. DRY BAROMETER.", hv::kLineEnd);
+  con_.PrintAt(13, 12, "6. RELATIVE HUMIDITY FOR KNOWN WET AND DRY BULB AIR TEMPERATURE.",
+               hv::kLineEnd);
+  con_.PrintAt(15, 12, "7. RETURN TO MAIN MENU.", hv::kLineEnd);
 }
 
 // "SELECT NUMBER " until a number from lowest to highest; a number outside is wiped and asked again
@@ -115,8 +117,9 @@ void AirData::RunChoice(int choice) {
 
 bool AirData::AskAgainKey() {
   while (true) {
-    Say(23, 10, "AGAIN (Y-N) = Y");
+    con_.PrintAt(23, 10, "AGAIN (Y-N) = Y", hv::kLineEnd);
     const std::string key = con_.WaitKey();
+    if (key == hv::keys::Extended(hv::keys::kF1)) con_.ShowHelp();
     if (key == "\r" || key == "Y" || key == "y") return true;
     if (key == "N" || key == "n") return false;
   }
@@ -151,8 +154,8 @@ float AirData::AskValue(int row, int col, std::string_view prompt, Bound bound, 
 
 float AirData::AskReferencePressure() {
   while (true) {
-    Say(5, 15, "Sea level standard or reference barometric");
-    Say(6, 15, "pressure (in. hg.) = 29.92");
+    con_.PrintAt(5, 15, "Sea level standard or reference barometric", hv::kLineEnd);
+    con_.PrintAt(6, 15, "pressure (in. hg.) = 29.92", hv::kLineEnd);
     con_.MoveCursor(6, 36);
     std::string answer;
     con_.PromptInput("", answer);
@@ -168,8 +171,8 @@ float AirData::AskReferencePressure() {
 
 float AirData::AskReferenceTemperature() {
   while (true) {
-    Say(8, 15, "Sea Level Standard or Reference");
-    Say(9, 15, "Air Temperature (deg. F.) = 60.0");
+    con_.PrintAt(8, 15, "Sea Level Standard or Reference", hv::kLineEnd);
+    con_.PrintAt(9, 15, "Air Temperature (deg. F.) = 60.0", hv::kLineEnd);
     con_.MoveCursor(9, 43);
     float t0 = 0;
     con_.PromptInput("", t0);
@@ -178,7 +181,7 @@ float AirData::AskReferenceTemperature() {
       continue;
     }
     t0_ = t0 == 0 ? kStandardTemperature : t0;
-    Say(11, 15, "Relative Humidity Reference is 0%");
+    con_.PrintAt(11, 15, "Relative Humidity Reference is 0%", hv::kLineEnd);
     return t0_;
   }
 }
@@ -192,9 +195,10 @@ float AirData::AskTemperature(int row, int col, std::string_view prompt) {
 // ------------------------------------------------------------------ choice 1
 
 void AirData::PressureAtAltitudeScreen() {
+  con_.SetHelpTopic("pressure");
   con_.ClearScreen();
-  Say(1, 25, "DETERMINE BAROMETRIC PRESSURE");
-  Say(2, 30, "AT A GIVEN ALTITUDE");
+  con_.PrintAt(1, 25, "DETERMINE BAROMETRIC PRESSURE", hv::kLineEnd);
+  con_.PrintAt(2, 30, "AT A GIVEN ALTITUDE", hv::kLineEnd);
   AskReferencePressure();
   alt_ = AskValue(8, 15, "Observed altitude (in feet) = ", Bound::kPositive, false);
   const float pr = PressureAtAltitude(p0_, alt_);
@@ -204,9 +208,10 @@ void AirData::PressureAtAltitudeScreen() {
 // ------------------------------------------------------------------ choice 2
 
 void AirData::StandardAtmosphereScreen() {
+  con_.SetHelpTopic("icao");
   con_.ClearScreen();
-  Say(1, 22, "ICAO STANDARD ATMOSPHERIC CONDITIONS");
-  Say(2, 30, "AT A GIVEN ALTITUDE");
+  con_.PrintAt(1, 22, "ICAO STANDARD ATMOSPHERIC CONDITIONS", hv::kLineEnd);
+  con_.PrintAt(2, 30, "AT A GIVEN ALTITUDE", hv::kLineEnd);
   while (true) {
     con_.MoveCursor(8, 15);
     con_.PromptInput("Altitude (in feet) = ", alt_);
@@ -224,27 +229,29 @@ void AirData::StandardAtmosphereScreen() {
 // ------------------------------------------------------------------ choice 3
 
 void AirData::RelativeAltitudeScreen() {
+  con_.SetHelpTopic("relalt");
   con_.ClearScreen();
   if (last_variant_ != 1 && last_variant_ != 2) {
-    Say(1, 32, "RELATIVE ALTITUDE");
-    Say(3, 12, "1. Determine Relative Altitude of a Given Barometric Pressure,");
-    Say(4, 15, "Air Temperature, and Relative Humidity");
-    Say(6, 12, "2. Determine Relative Altitude of a Given Altitude,");
-    Say(7, 15, "Air Temperature, and Relative Humidity");
+    con_.PrintAt(1, 32, "RELATIVE ALTITUDE", hv::kLineEnd);
+    con_.PrintAt(3, 12, "1. Determine Relative Altitude of a Given Barometric Pressure,",
+                 hv::kLineEnd);
+    con_.PrintAt(4, 15, "Air Temperature, and Relative Humidity", hv::kLineEnd);
+    con_.PrintAt(6, 12, "2. Determine Relative Altitude of a Given Altitude,", hv::kLineEnd);
+    con_.PrintAt(7, 15, "Air Temperature, and Relative Humidity", hv::kLineEnd);
     last_variant_ = AskChoice(9, 12, 1, 2);
   }
   con_.ClearScreen();
   if (last_variant_ == 1) {
-    Say(1, 15, "DETERMINE RELATIVE ALTITUDE OF A GIVEN BAROMETRIC");
-    Say(2, 16, "PRESSURE, AIR TEMPERATURE, AND RELATIVE HUMIDITY");
+    con_.PrintAt(1, 15, "DETERMINE RELATIVE ALTITUDE OF A GIVEN BAROMETRIC", hv::kLineEnd);
+    con_.PrintAt(2, 16, "PRESSURE, AIR TEMPERATURE, AND RELATIVE HUMIDITY", hv::kLineEnd);
     AskReferencePressure();
     AskReferenceTemperature();
     pb_ = AskValue(13, 15, "Observed Barometric Pressure (in. hg.) = ", Bound::kPositive, true);
     t_ = AskTemperature(15, 15, "Observed Air Temperature (deg. F.) = ");
     rh_ = AskValue(17, 15, "Observed Relative Humidity (%) = ", Bound::kNotNegative, true);
   } else {
-    Say(1, 16, "DETERMINE RELATIVE ALTITUDE OF A GIVEN ALTITUDE,");
-    Say(2, 21, "AIR TEMPERATURE, AND RELATIVE HUMIDITY");
+    con_.PrintAt(1, 16, "DETERMINE RELATIVE ALTITUDE OF A GIVEN ALTITUDE,", hv::kLineEnd);
+    con_.PrintAt(2, 21, "AIR TEMPERATURE, AND RELATIVE HUMIDITY", hv::kLineEnd);
     AskReferencePressure();
     AskReferenceTemperature();
     alt_ = AskValue(13, 15, "Observed Altitude (feet) = ", Bound::kNone, true);
@@ -260,39 +267,36 @@ void AirData::ShowRelativeAltitude() {
   vp_ = r.vp;
   pd_ = r.pd;
   con_.MoveCursor(19, 15);
-  switch (r.outcome) {
-    case Outcome::kOk:
-      con_.PrintFormatted("RELATIVE ALTITUDE (IN FEET) = ######", {r.altr}, hv::kLineEnd);
-      break;
-    case Outcome::kNoDryAir:
-      con_.PrintText(kNoDryAir, hv::kLineEnd);
-      break;
-    case Outcome::kOutOfRange:
-      con_.PrintText(kTooLarge, hv::kLineEnd);
-      break;
+  if (r.altr) {
+    con_.PrintFormatted("RELATIVE ALTITUDE (IN FEET) = ######", {*r.altr}, hv::kLineEnd);
+  } else if (r.altr.why() == NoAltitude::kNoDryAir) {
+    con_.PrintText(kNoDryAir, hv::kLineEnd);
+  } else {
+    con_.PrintText(kTooLarge, hv::kLineEnd);
   }
 }
 
 // ------------------------------------------------------------------ choice 4
 
 void AirData::VaporPressureScreen() {
+  con_.SetHelpTopic("vapor");
   con_.ClearScreen();
   if (last_variant_ != 3 && last_variant_ != 4) {
-    Say(1, 33, "VAPOR PRESSURE");
-    Say(3, 12, "1. Vapor Pressure at Dew Point (100% Relative Humidity)");
-    Say(5, 12, "2. Vapor Pressure at a Known Relative Humidity");
-    Say(6, 15, "and Air Temperature");
+    con_.PrintAt(1, 33, "VAPOR PRESSURE", hv::kLineEnd);
+    con_.PrintAt(3, 12, "1. Vapor Pressure at Dew Point (100% Relative Humidity)", hv::kLineEnd);
+    con_.PrintAt(5, 12, "2. Vapor Pressure at a Known Relative Humidity", hv::kLineEnd);
+    con_.PrintAt(6, 15, "and Air Temperature", hv::kLineEnd);
     last_variant_ = AskChoice(9, 12, 1, 2) == 1 ? 3 : 4;
   }
   con_.ClearScreen();
   if (last_variant_ == 3) {
-    Say(1, 14, "VAPOR PRESSURE AT DEW POINT (100% RELATIVE HUMIDITY)");
+    con_.PrintAt(1, 14, "VAPOR PRESSURE AT DEW POINT (100% RELATIVE HUMIDITY)", hv::kLineEnd);
     td_ = AskTemperature(3, 12, "Observed Dry Bulb Air Temperature (deg. F.) = ");
-    Say(6, 12, "VAPOR PRESSURE AT DEW POINT, WHICH IS AT");
+    con_.PrintAt(6, 12, "VAPOR PRESSURE AT DEW POINT, WHICH IS AT", hv::kLineEnd);
     sd_ = SaturationVaporPressure(td_).value_or(0.0f);
     ShowFormatted(7, 12, "100 % RELATIVE HUMIDITY (IN. HG.) = #.##", sd_);
   } else {
-    Say(1, 18, "VAPOR PRESSURE AT A KNOWN RELATIVE HUMIDITY");
+    con_.PrintAt(1, 18, "VAPOR PRESSURE AT A KNOWN RELATIVE HUMIDITY", hv::kLineEnd);
     td_ = AskTemperature(3, 12, "Observed Dry Bulb Air Temperature (deg. F.) = ");
     rh_ = AskValue(5, 12, "Observed Relative Humidity (%) = ", Bound::kNotNegative, true);
     vp_ = VaporPressureAtHumidity(td_, rh_);
@@ -313,38 +317,40 @@ void AirData::AskWetDryBulb() {
 }
 
 void AirData::DryBarometerScreen() {
+  con_.SetHelpTopic("drybar");
   con_.ClearScreen();
   if (last_variant_ != 5 && last_variant_ != 6) {
-    Say(1, 34, "DRY BAROMETER");
-    Say(3, 12, "1. Dry Barometer for Known Relative Humidity, Air");
-    Say(4, 15, "Temperature, and Barometer");
-    Say(6, 12, "2. Dry Barometer for Known Wet and Dry Bulb");
-    Say(7, 15, "Air Temperature and Barometer");
+    con_.PrintAt(1, 34, "DRY BAROMETER", hv::kLineEnd);
+    con_.PrintAt(3, 12, "1. Dry Barometer for Known Relative Humidity, Air", hv::kLineEnd);
+    con_.PrintAt(4, 15, "Temperature, and Barometer", hv::kLineEnd);
+    con_.PrintAt(6, 12, "2. Dry Barometer for Known Wet and Dry Bulb", hv::kLineEnd);
+    con_.PrintAt(7, 15, "Air Temperature and Barometer", hv::kLineEnd);
     last_variant_ = AskChoice(10, 12, 1, 2) == 1 ? 5 : 6;
   }
   con_.ClearScreen();
   if (last_variant_ == 5) {
-    Say(1, 20, "DRY BAROMETER FOR KNOWN RELATIVE HUMIDITY,");
-    Say(2, 25, "AIR TEMPERATURE, AND BAROMETER");
+    con_.PrintAt(1, 20, "DRY BAROMETER FOR KNOWN RELATIVE HUMIDITY,", hv::kLineEnd);
+    con_.PrintAt(2, 25, "AIR TEMPERATURE, AND BAROMETER", hv::kLineEnd);
     pb_ = AskValue(5, 12, "Observed Barometric Pressure (in. hg.) = ", Bound::kNone, true);
     td_ = AskTemperature(7, 12, "Observed Dry Bulb (deg. F.) = ");
     rh_ = AskValue(9, 12, "Observed Relative Humidity (%) = ", Bound::kNotNegative, true);
     vp_ = VaporPressureAtHumidity(td_, rh_);
-    pd_ = Single(static_cast<double>(pb_) - vp_);
+    pd_ = hv::StoreSingle(static_cast<double>(pb_) - vp_);
     ShowFormatted(11, 12, "DRY BAROMETRIC PRESSURE (IN. HG.) = ##.##", pd_);
   } else {
-    Say(1, 22, "DRY BAROMETER FOR KNOWN WET AND DRY");
-    Say(2, 25, "AIR TEMPERATURE AND BAROMETER");
+    con_.PrintAt(1, 22, "DRY BAROMETER FOR KNOWN WET AND DRY", hv::kLineEnd);
+    con_.PrintAt(2, 25, "AIR TEMPERATURE AND BAROMETER", hv::kLineEnd);
     AskWetDryBulb();
-    pd_ = Single(static_cast<double>(pb_) - vp_);
+    pd_ = hv::StoreSingle(static_cast<double>(pb_) - vp_);
     ShowFormatted(11, 12, "Dry Barometric Pressure (in. hg.) = ##.##", pd_);
   }
 }
 
 void AirData::RelativeHumidityScreen() {
+  con_.SetHelpTopic("humidity");
   con_.ClearScreen();
-  Say(1, 27, "RELATIVE HUMIDITY FOR KNOWN");
-  Say(2, 27, "WET AND DRY BULB TEMPERATURE");
+  con_.PrintAt(1, 27, "RELATIVE HUMIDITY FOR KNOWN", hv::kLineEnd);
+  con_.PrintAt(2, 27, "WET AND DRY BULB TEMPERATURE", hv::kLineEnd);
   AskWetDryBulb();
   rh_ = RelativeHumidity(vp_, sd_);
   ShowFormatted(11, 12, "RELATIVE HUMIDITY = ###.# %", rh_);

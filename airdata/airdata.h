@@ -12,6 +12,9 @@
 
 namespace airdata {
 
+// The help pages of the program's screens (help.txt, built in).
+extern const std::string_view kHelpText;
+
 class AirData {
  public:
   explicit AirData(hv::Runtime& rt);
@@ -49,7 +52,6 @@ class AirData {
   void AskWetDryBulb();
   void ShowRelativeAltitude();
 
-  void Say(int row, int col, std::string_view text);
   void BlankAnswer(int row, int col);
   // A result through its picture, or a plain line when the figures give no number.
   void ShowFormatted(int row, int col, std::string_view picture, float value);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+
+#include "console/number_format.h"
+#include "console/result.h"
 
 namespace airdata {
 
@@ -15,10 +17,6 @@ inline constexpr float kPressureRatioPerFoot = 0.999963f;
 // Temperatures at or below this (deg. F) are below absolute zero: no absolute-temperature ratio and
 // no vapour pressure can be formed from them.
 inline constexpr float kAbsoluteZeroF = -460.0f;
-
-// Converts a double result to single precision; values beyond the single range become +-infinity
-// (so the screens can tell that no figure can be shown) instead of an undefined conversion.
-float Single(double value);
 
 // Barometric pressure at an altitude: 0.999963 to the power ALT, times P0.
 float PressureAtAltitude(float p0, float alt);
@@ -37,25 +35,25 @@ StandardAtmosphere IcaoStandardAtmosphere(float alt);
 // Saturation vapour pressure of water at T (in. Hg): 1.00 at 79 F, about 3.3 % more per degree.
 // No value where the base of its power is 0 or less (far above boiling, about 20700 F and up) or
 // the result is not a finite number.
-std::optional<float> SaturationVaporPressure(float t);
+hv::Result<float> SaturationVaporPressure(float t);
 
 // The temperatures the moisture and relative-altitude screens take: above absolute zero, and with a
 // saturation vapour pressure above 0 in single precision (up to about 1800 F).
 bool TemperatureAccepted(float t);
 
-enum class Outcome {
-  kOk,
+// Why there is no relative altitude.
+enum class NoAltitude {
   kNoDryAir,    // the vapour pressure is not below the barometric pressure: no logarithm
   kOutOfRange,  // a figure is beyond the single-precision range
 };
 
 struct RelativeAltitudeResult {
-  float vp = 0;    // vapour pressure VP
-  float pd = 0;    // dry-air pressure PD
-  float r = 0;     // temperature ratio root R
-  float pc = 0;    // corrected pressure PC
-  float altr = 0;  // relative altitude ALTR, feet (valid with kOk only)
-  Outcome outcome = Outcome::kOk;
+  float vp = 0;  // vapour pressure VP
+  float pd = 0;  // dry-air pressure PD
+  float r = 0;   // temperature ratio root R
+  float pc = 0;  // corrected pressure PC
+  // Relative altitude ALTR, feet, or why there is none.
+  hv::Result<float, NoAltitude> altr = NoAltitude::kOutOfRange;
 };
 // Relative altitude of pressure PB at air temperature T and humidity RH, against reference pressure
 // P0 and reference temperature T0. T must be accepted by TemperatureAccepted, T0 not below 0.

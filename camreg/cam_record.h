@@ -13,18 +13,69 @@
 namespace camreg {
 
 // --- The camshaft record ---
-inline constexpr int kFieldCount = 20;
+// The 20 fields of CAM.DBF in table order, numbered as the record screen shows them.
+enum Field : int {
+  kPartNumber = 1,      // maker's part number, the HG.NDX key
+  kTtcoPartNumber,      // Torv. Tool Co. part number
+  kLiftDuration,        // four lifts and two advertised durations
+  kIntakeDuration050,   // intake duration at .050 in.
+  kExhaustDuration050,  // exhaust duration at .050 in.
+  kSaeDuration,         // two SAE durations
+  kLash,                // " HYD.     " or the lash
+  kIntakeCenterline,
+  kExhaustCenterline,
+  kFamilyKey,  // "R" or " " and the engine family, the FAM.NDX key
+  kSpringLoadSeat,
+  kSpringLoadOpen,
+  kHgList,     // number of the maker's parts list in CAM.DBT
+  kOtherList,  // number of the other-equipment list in CAM.DBT
+  kIdleQuality,
+  kPower,
+  kTorque,
+  kFuelEconomy,
+  kTowing,
+  kComments,
+};
+inline constexpr int kFieldCount = kComments;
 inline constexpr int kRecordLength = 495;   // deletion flag + 494 bytes of fields
-inline constexpr int kPartNumberWidth = 9;  // field 1, the HG.NDX key
-inline constexpr int kFamilyWidth = 4;      // field 10, the FAM.NDX key
-inline constexpr int kHgListField = 13;
-inline constexpr int kOtherListField = 14;
+inline constexpr int kPartNumberWidth = 9;  // kPartNumber, the HG.NDX key
+inline constexpr int kFamilyWidth = 4;      // kFamilyKey, the FAM.NDX key
+inline constexpr int kHgListField = kHgList;
+inline constexpr int kOtherListField = kOtherList;
 
 // Widths and record-screen labels of fields 1 to 20 (index 0 unused).
 extern const std::array<int, kFieldCount + 1> kFieldWidth;
 extern const std::array<std::string_view, kFieldCount + 1> kFieldLabel;
 // dBASE field names of CAM.DBF as CAMREG creates it (CAMREG itself addresses fields by number).
 extern const std::array<std::string_view, kFieldCount + 1> kFieldName;
+
+// True for an item number that names a field (1 to 20).
+constexpr bool IsField(int item) { return item >= kPartNumber && item <= kFieldCount; }
+// Every field in table order, for the loops over a whole record.
+inline constexpr std::array<Field, kFieldCount> kAllFields = [] {
+  std::array<Field, kFieldCount> all{};
+  for (int i = 0; i < kFieldCount; ++i) all[static_cast<std::size_t>(i)] = Field(i + 1);
+  return all;
+}();
+inline std::size_t FieldWidth(Field field) {
+  return static_cast<std::size_t>(kFieldWidth[static_cast<std::size_t>(field)]);
+}
+inline std::string_view FieldLabel(Field field) {
+  return kFieldLabel[static_cast<std::size_t>(field)];
+}
+
+// The values of one camshaft, one text per field, each as stored (exactly its width once read or
+// asked).
+class CamRecord {
+ public:
+  std::string& operator[](Field field) { return values_[static_cast<std::size_t>(field)]; }
+  const std::string& operator[](Field field) const {
+    return values_[static_cast<std::size_t>(field)];
+  }
+
+ private:
+  std::array<std::string, kFieldCount + 1> values_{};
+};
 
 // --- Text helpers ---
 std::string TrimLeft(std::string_view text);

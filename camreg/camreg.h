@@ -9,14 +9,47 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cam_record.h"
 #include "dbase/dbf_access.h"
 #include "suite/program_main.h"
 
 namespace camreg {
+
+// The main menu's choices.
+enum class MainChoice : std::int16_t {
+  kAdd = 1,
+  kChange = 2,
+  kDelete = 3,
+  kView = 4,
+  kPrint = 5,
+  kParts = 6,
+  kQuit = 7
+};
+// The recommended-parts submenu's choices: three for the maker's lists, three for the others.
+enum class PartsChoice : std::int16_t {
+  kNewHg = 1,
+  kChangeHg = 2,
+  kViewHg = 3,
+  kNewOther = 4,
+  kChangeOther = 5,
+  kViewOther = 6,
+  kBack = 7
+};
+// Thrown when Escape is typed at a question: caught by the menu the question's screen came from,
+// after every file of the screen was closed on the way.
+struct Escaped {};
+
+// What a choice does with a list (or a camshaft record).
+enum class ListAction { kAdd, kChange, kView };
+// The options of a maker's list's Choose question.
+enum class ChooseOption : std::int16_t { kEditParts = 1, kEditNotes = 2, kSave = 3, kCancel = 4 };
+// What the editing screen of a maker's list shows with item numbers.
+enum class EditKind { kParts, kNotes };
 
 class CamReg {
  public:
@@ -30,47 +63,102 @@ class CamReg {
   struct CamFiles;
   class MemoSession;
 
+  // Start-up and main menu (camreg.cpp).
   void StartUp();
   void MainMenu();
-  void PressAnyKey();
+  void RunChoice(MainChoice choice);
+  // "Press any key to continue." on row 25; returns the key.
+  std::string PressAnyKey();
+  // Closes a printed list's channel; a job the printer did not take is shown on the bottom rows
+  // until a key is pressed. False then.
+  bool ClosePrinter(hv::Channel channel);
   // Moves onto the default letter at `column` of the current row and reads the answer.
   std::string AnswerAt(int column);
   [[noreturn]] void EndWithFileMessage(std::string_view name, hv::dbase::Status status,
                                        std::string_view detail = {});
 
-  // Camshafts.
+  // The camshaft record screen: add, change, delete (cam_record_screen.cpp).
+  struct Camshaft;
   void OpenCamFiles(CamFiles& files);
-  void AddOrChange(bool add);
-  void AskItem(int item);
+  void AddOrChange(ListAction action);
+  bool RecordPasses(CamFiles& files, ListAction action, ItemList items, bool& changed,
+                    Camshaft& cam);
+  bool SendToFile(CamFiles& files, ListAction action, const Camshaft& cam);
+  // The record screen of a camshaft of the listing, as a change; Escape returns to the listing.
+  void ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number);
+  // The text window of the record screen, kept for redrawing it after the lists are shown.
+  void SetWindow(int top, int bottom);
+  bool FindCamshaft(CamFiles& files, std::uint32_t& record_number, std::string& record);
+  void AskItem(Field item);
   int AskListNumber(std::string_view prompt);
-  bool SaveList(int memo, const std::string& text, std::string& number);
   std::string ReadInForm(int box_column, std::string_view box, std::size_t width);
   bool ListExists(int number);
+  // Blanks the row from `at` and puts the cursor there, for a question asked again in place.
+  void ClearAnswerAt(hv::CursorPos at);
   std::string AskPartNumber(std::string_view prompt);
   void ShowRecord();
-  bool WriteCamshaft(CamFiles& files, bool add, std::uint32_t record_number, std::string record,
-                     const std::string& old_hg, const std::string& old_family);
+  bool WriteCamshaft(CamFiles& files, ListAction action, std::uint32_t record_number,
+                     std::string record, const std::string& old_hg, const std::string& old_family);
   void Delete();
-  void CamshaftList(bool print);
 
-  // Recommended-parts lists.
+  // The lists CAM.DBT holds, a page at a time; the screen is put back as it was
+  // (list_catalogue.cpp).
+  void ShowStoredLists();
+  // A typed list number by the rules of a number question; nullopt when it is refused.
+  static std::optional<int> ListNumberAnswer(std::string_view typed);
+
+  // The list of camshafts (cam_listing.cpp).
+  struct ListRow;
+  struct ListScope;
+  class ListReader;
+  void CamshaftList(bool print);
+  ListScope AskListScope(bool print);
+  static ListScope ScopeOf(std::string_view typed);
+  void PrintCamshaftList(const ListScope& scope, ListReader& reader, hv::Channel channel);
+  void ShowCamshaftPages(const ListScope& scope, CamFiles& files, ListReader& reader,
+                         const std::string& printer_error);
+  void OpenListedRow(CamFiles& files, std::vector<ListRow>& rows, char first_digit);
+
+  // The recommended-parts submenu and the maker's lists (hg_lists.cpp).
   void PartsMenu();
+  void RunPartsChoice(PartsChoice choice);
   int OpenMemo();
-  void HgList(int choice);
+  bool SaveList(int memo, const std::string& text, std::string& number);
+  void ListMissingNote(const std::string& number);
+  // Asks the number of a stored list and reads it; false (text untouched) when CAM.DBT holds no
+  // list of that number.
+  bool AskStoredList(MemoSession& memo, std::string_view prompt, std::string& number,
+                     std::string& text);
+  void HgList(ListAction action);
+  bool ChooseLoop(MemoSession& memo, hv::Channel screen, std::string& number, std::string& text);
   std::string NewHgList();
   void ShowPartsList(const std::string& text, hv::Channel channel, const std::string& number);
   void PartsHeading(hv::Channel channel, const std::string& number);
-  void EditHgList(int kind, const std::string& number, std::string& text);
-  void OtherList(int choice);
+  void EditHgList(EditKind kind, const std::string& number, std::string& text);
+  void ShowEditForm(EditKind kind, const std::string& number);
+  void EditTitle();
+  void EditPartNumber(int m);
+  bool EditDescription(int m);
+  void EditNote(int m);
+
+  // The other-equipment lists (other_lists.cpp).
+  void OtherList(ListAction action);
+  std::string NewOtherList();
+  std::vector<std::string> ShowOtherList(ListAction action, const std::string& number,
+                                         const std::string& text);
+  std::string ChangeOtherLines(const ItemList& items, const std::vector<std::string>& lines);
   void PrintOtherList(int memo, std::string& number, const std::string& text,
                       const std::vector<std::string>& lines);
-  void ListMissingNote(const std::string& number);
 
   hv::Runtime& rt_;
   hv::Console& con_;
   hv::dbase::DbfAccess db_;
   std::string device_ = "lpt1:";
-  std::array<std::string, kFieldCount + 1> values_{};
+  CamRecord values_;
+  struct {
+    int top = 1;
+    int bottom = hv::kRows;
+  } window_;
   HgListForm form_;
 };
 

@@ -1,4 +1,5 @@
 // camreg: the camshaft master list and its recommended-parts lists.
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,55 +11,57 @@
 
 namespace {
 
+// The installed sample camshaft set: the first data folder that holds one.
+std::string SampleDirectory() {
+  const std::vector<std::string> dirs = hv::DataDirectories();
+  for (const std::string& dir : dirs) {
+    std::error_code ec;
+    const std::filesystem::path cam = std::filesystem::path(dir) / "cam";
+    if (std::filesystem::is_regular_file(cam / "CAM.DBF", ec)) return cam.lexically_normal();
+  }
+  return dirs.empty() ? std::string("cam") : dirs.front() + "/cam";
+}
+
 const hv::ProgramInfo kInfo{
     "camreg", "maintain the camshaft master list and its recommended-parts lists",
     R"(       camreg --init
+       camreg --sample
 
-CAMREG keeps the maker's master list of camshafts: part numbers, lifts and durations,
-lash, lobe centrelines, engine family, valve spring loads and the cam's characteristics,
-with two recommended-parts lists for each camshaft (the maker's parts with their part
-numbers and notes, and other recommended equipment as free lines).
+The maker's master list of camshafts (CAM.DBF, with HG.NDX and FAM.NDX) and
+each camshaft's recommended-parts lists (CAM.DBT), in the current folder;
+lists are shown on the screen or printed.
 
-At start CAMREG asks whether a printer is available; printed lists then go to the printer
-(see HALDRAVEK_PRINTER below), otherwise to the screen. The main menu offers:
-  1  add camshafts          2  view and change a camshaft    3  delete a camshaft
-  4  view the list of camshafts (in part-number order, a page at a time)
-  5  print the list of camshafts
-  6  the recommended-parts lists: create, change, view and print
-  7  quit
-Numbers outside 1 to 7 sound the bell. Yes/no questions take Enter as the default shown.
-Item lists are answered like "1 4,9" or "3-7"; Enter alone means no change.
+  --init     create what the camshaft set in the current folder lacks (all
+             four files in an empty folder; a missing CAM.DBT or index beside
+             an existing CAM.DBF); never changes a file that exists
+  --sample   copy the sample camshaft set into a folder that has none of it
 
-Files (all in the current folder, opened when a choice starts and closed when it ends):
-  CAM.DBF   the camshaft records (dBASE III table)
-  CAM.DBT   the recommended-parts lists (dBASE III memo file); a saved list always gets a
-            new list number and the old copy is kept
-  HG.NDX    index by maker's part number;  FAM.NDX  index by engine family
-The files are never created by the interactive program. To start an empty list in the
-current folder:
-  camreg --init     creates CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX; refuses when any of
-                    them exists, so an existing list is never overwritten
-
-Environment:
-  HALDRAVEK_PRINTER  command that receives printed lists (for example "lp -d office");
-                     without it they are appended to lpt1.txt in the current folder
-
-Example:
-  mkdir cams && cd cams && camreg --init && camreg
+The manual: man camreg
 )",
     [](const std::vector<std::string>& args) -> std::optional<int> {
       if (args.empty()) return std::nullopt;
-      if (args.size() == 1 && args[0] == "--init") {
-        std::string message;
-        bool ok = camreg::CreateEmptyCamSet(".", message);
-        (ok ? std::cout : std::cerr) << "camreg: " << message << '\n';
-        return ok ? 0 : 1;
+      bool init = false, sample = false;
+      for (const std::string& arg : args) {
+        if (arg == "--init" && !init) {
+          init = true;
+        } else if (arg == "--sample" && !sample) {
+          sample = true;
+        } else {
+          std::cerr << "camreg: unknown option '" << arg << "'\n"
+                    << "Usage: camreg [--init] [--sample] [--help] [--version]\n"
+                    << "Try 'camreg --help' for more information.\n";
+          return 2;
+        }
       }
-      const std::string& bad = args[0] == "--init" && args.size() > 1 ? args[1] : args[0];
-      std::cerr << "camreg: unknown option '" << bad << "'\n"
-                << "Usage: camreg [--init] [--help] [--version]\n"
-                << "Try 'camreg --help' for more information.\n";
-      return 2;
+      std::string message;
+      bool ok = false;
+      if (sample) {
+        ok = camreg::CopySampleCamSet(SampleDirectory(), ".", message);
+      } else {
+        ok = camreg::CreateMissingCamPieces(".", message);
+      }
+      (ok ? std::cout : std::cerr) << "camreg: " << message << '\n';
+      return ok ? 0 : 1;
     }};
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "calc.h"
 
-#include <cctype>
 #include <cmath>
+
+#include "console/number_format.h"
 
 namespace comprat {
 
@@ -15,37 +16,27 @@ RatioResult CompressionRatio(float bore, float stroke, float head_volume, float 
                              float deck_height, float gasket_thickness, float gasket_bore) {
   RatioResult r;
   const double b = bore;
-  r.bore_area = static_cast<float>(b * b * kQuarterPi);
-  r.swept_volume = static_cast<float>(static_cast<double>(r.bore_area) * stroke);
+  r.bore_area = hv::StoreSingle(b * b * kQuarterPi);
+  r.swept_volume = hv::StoreSingle(static_cast<double>(r.bore_area) * stroke);
   const double g = gasket_bore;
-  r.gasket_volume = static_cast<float>(static_cast<double>(gasket_thickness) * g * g * kQuarterPi);
-  r.clearance_volume = static_cast<float>(
+  r.gasket_volume = hv::StoreSingle(static_cast<double>(gasket_thickness) * g * g * kQuarterPi);
+  r.clearance_volume = hv::StoreSingle(
       head_volume / static_cast<double>(kCcPerCubicInch) +
       static_cast<double>(r.bore_area) * deck_height +
       (static_cast<double>(r.gasket_volume) - dome_volume / static_cast<double>(kCcPerCubicInch)));
   const float floor_volume =
-      static_cast<float>(static_cast<double>(r.swept_volume) / kRatioLimitDivisor);
+      hv::StoreSingle(static_cast<double>(r.swept_volume) / kRatioLimitDivisor);
   if (floor_volume > r.clearance_volume) r.clearance_volume = floor_volume;
   // Without a positive swept volume the clearance volume is not lifted and may be 0 or negative:
   // there is no ratio then.
   if (!(r.swept_volume > 0) || !std::isfinite(r.swept_volume) ||
       !std::isfinite(r.clearance_volume) || !(r.clearance_volume > 0)) {
-    r.ratio = 0;
-    r.defined = false;
     return r;
   }
-  r.ratio = static_cast<float>((static_cast<double>(r.swept_volume) + r.clearance_volume) /
-                               r.clearance_volume);
-  r.defined = std::isfinite(r.ratio);
-  if (!r.defined) r.ratio = 0;
+  const float ratio = hv::StoreSingle((static_cast<double>(r.swept_volume) + r.clearance_volume) /
+                                      r.clearance_volume);
+  if (std::isfinite(ratio)) r.ratio = ratio;
   return r;
-}
-
-std::string YesNoAnswer(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i == text.size()) return "";
-  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[i]))));
 }
 
 bool CylindersAccepted(std::int16_t cylinders) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/result.h"
+
 namespace comprat {
 
 // Results of CompressionRatio, each stored as a single after its step.
@@ -15,10 +17,9 @@ struct RatioResult {
   float swept_volume = 0;      // V, in3
   float gasket_volume = 0;     // VG, in3
   float clearance_volume = 0;  // VC, in3
-  float ratio = 0;             // R
-  // False when the swept volume is 0 or less (bore or stroke 0, a negative stroke) or a figure is
-  // too large to give a finite result: then there is no ratio and `ratio` is 0.
-  bool defined = false;
+  // R; no ratio when the swept volume is 0 or less (bore or stroke 0, a negative stroke) or a
+  // figure is too large to give a finite result.
+  hv::Result<float> ratio = hv::kNoResult;
 };
 
 // bore B, stroke S, head volume H (cc), dome volume P (cc; a dished piston is negative), deck
@@ -26,9 +27,6 @@ struct RatioResult {
 // clearance volume at V / 998.99 or more, so the ratio never exceeds 999.99.
 RatioResult CompressionRatio(float bore, float stroke, float head_volume, float dome_volume,
                              float deck_height, float gasket_thickness, float gasket_bore);
-
-// The first character after leading blanks, in upper case; "" when nothing was typed.
-std::string YesNoAnswer(std::string_view text);
 
 // Cylinder counts the chart knows: 4, 6 or 8.
 bool CylindersAccepted(std::int16_t cylinders);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "calc.h"
+#include "console/help.h"
 #include "console/keys.h"
 #include "console/number_format.h"
 
@@ -125,7 +126,10 @@ constexpr TableBlock kSweptBlocks[] = {
 
 }  // namespace
 
-EngCalc::EngCalc(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
+EngCalc::EngCalc(hv::Runtime& rt) : rt_(rt), con_(rt.console) {
+  static const hv::HelpBook book(kHelpText);
+  con_.SetHelpBook(&book);
+}
 
 void EngCalc::Run() {
   con_.ClearScreen();
@@ -141,43 +145,51 @@ void EngCalc::Run() {
 
 void EngCalc::AskField(std::string_view prompt, int row, int column, int width) {
   answer_.clear();
-  con_.SetColors(7, 0);
+  con_.SetColors(hv::colors::kNormal);
   con_.MoveCursor(row, column);
   con_.PrintText(prompt, hv::kLineEnd);
-  con_.SetColors(0, 7);
+  con_.SetColors(hv::colors::kInverse);
   int x = static_cast<int>(prompt.size()) + column + 1;
   const auto blanks = static_cast<std::size_t>(width);
   con_.MoveCursor(row, x);
   con_.PrintText(std::string(blanks, ' '), hv::kLineEnd);
-  con_.SetColors(15, 0);
+  con_.SetColors(hv::colors::kBright);
   con_.MoveCursor(row, x);
   if (default_n_ == 1) {
-    con_.SetColors(0, 7);
+    con_.SetColors(hv::colors::kInverse);
     con_.PrintText(" N ", hv::kLineEnd);
     x = x + 1;
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
   }
+  // While keys are typed the cursor waits behind the answer, so that a key costs the terminal the
+  // typed character alone; the field is drawn as it always was (the inverse blanks, then the answer
+  // over them) and, once Enter ends it, left with the line end after the answer.
+  bool edited = false;
   for (;;) {
     const std::string key = con_.WaitKey();
     if (key == hv::keys::Char(hv::keys::kEscape)) {
-      con_.SetColors(7, 0);
+      con_.SetColors(hv::colors::kNormal);
       rt_.launcher.RunProgram("Select", rt_.block);
     }
     if (key == hv::keys::Char(hv::keys::kEnter)) break;
-    con_.MoveCursor(row, x);
+    if (key == hv::keys::Extended(hv::keys::kF1)) {
+      con_.ShowHelp();  // the field comes back as it was, the answer typed so far kept
+      continue;
+    }
     if (key == hv::keys::Char(hv::keys::kBackspace)) {
       if (!answer_.empty()) answer_.pop_back();
     } else if (answer_.size() < blanks) {
       answer_ += key;
     }
-    con_.SetColors(0, 7);
-    con_.PrintText(std::string(blanks, ' '), hv::kLineEnd);
-    con_.SetColors(15, 0);
-    con_.MoveCursor(row, x);
-    con_.PrintText(answer_, hv::kLineEnd);
+    con_.SetColors(hv::colors::kInverse);
+    con_.PrintAt(row, x, std::string(blanks, ' '));
+    con_.SetColors(hv::colors::kBright);
+    con_.PrintAt(row, x, answer_);
+    edited = true;
   }
-  value_ = ToSingle(hv::ParseLeadingNumber(answer_).value);
-  con_.SetColors(7, 0);
+  if (edited) con_.PrintAt(row, x, answer_, hv::kLineEnd);
+  value_ = hv::StoreSingle(hv::ParseLeadingNumber(answer_).value);
+  con_.SetColors(hv::colors::kNormal);
 }
 
 void EngCalc::ApplyUpperCaseRule() {
@@ -188,14 +200,14 @@ void EngCalc::ApplyUpperCaseRule() {
 
 void EngCalc::DrawHeader() {
   con_.MoveCursor(25, 2);
-  con_.SetColors(0, 7);
+  con_.SetColors(hv::colors::kInverse);
   con_.PrintText(" PRESS ESC KEY FOR MASTER MENU ", hv::kNoLineEnd);
-  con_.SetColors(15, 0);
+  con_.SetColors(hv::colors::kBright);
   con_.MoveCursor(1, 71);
   con_.PrintText(con_.TimeText(), hv::kLineEnd);
   con_.MoveCursor(1, 2);
   con_.PrintText(con_.DateText(), hv::kLineEnd);
-  con_.SetColors(7, 0);
+  con_.SetColors(hv::colors::kNormal);
 }
 
 bool EngCalc::AskAgain(int row) {
@@ -236,11 +248,6 @@ char EngCalc::AskLetter(std::string_view prompt, int row, int column, std::strin
   }
 }
 
-void EngCalc::At(int row, int column, std::string_view text) {
-  con_.MoveCursor(row, column);
-  con_.PrintText(text, hv::kLineEnd);
-}
-
 void EngCalc::StartScreen() {
   con_.ClearScreen();
   default_n_ = 0;
@@ -249,54 +256,56 @@ void EngCalc::StartScreen() {
 // --- Menus ---
 
 EngCalc::Menu EngCalc::Screen1() {
+  con_.SetHelpTopic("menu1");
   con_.ClearScreen();
   default_n_ = 0;
-  con_.SetColors(7, 0);
+  con_.SetColors(hv::colors::kNormal);
   DrawHeader();
-  for (const Line& line : kScreen1Lines) At(line.row, line.column, line.text);
+  for (const Line& line : kScreen1Lines)
+    con_.PrintAt(line.row, line.column, line.text, hv::kLineEnd);
   for (;;) {
     AskField(option_prompt_, 22, 1, 2);
     const auto option = hv::RoundToInt16(value_);
     // RunProgram does not come back: the breaks after it are never reached.
     switch (option.value_or(0)) {
       case 1:
-        AirFlowCalculator();
+        AirFlowScreen();
         return Menu::kScreen1;
       case 2:
-        ValveSpring();
+        ValveSpringScreen();
         return Menu::kScreen1;
       case 3:
-        AxleRatio();
+        AxleRatioScreen();
         return Menu::kScreen1;
       case 4:
         rt_.launcher.RunProgram("COMPRAT", rt_.block);
         break;
       case 5:
-        IntakeStack();
+        IntakeStackScreen();
         return Menu::kScreen1;
       case 6:
-        ExhaustHeader();
+        ExhaustHeaderScreen();
         return Menu::kScreen1;
       case 7:
-        DragRace();
+        DragRaceScreen();
         return Menu::kScreen1;
       case 8:
         PistonVelocityScreen();
         return Menu::kScreen1;
       case 9:
-        PistonAcceleration();
+        PistonAccelerationScreen();
         return Menu::kScreen1;
       case 10:
-        Turbocharger();
+        TurbochargerScreen();
         return Menu::kScreen1;
       case 11:
-        SweptVolume();
+        SweptVolumeScreen();
         return Menu::kScreen1;
       case 12:
-        MarineRule();
+        MarineRuleScreen();
         return Menu::kScreen1;
       case 13:
-        TireStagger();
+        TireStaggerScreen();
         return Menu::kScreen1;
       case 14:
         rt_.launcher.RunProgram("PISTPOS", rt_.block);
@@ -310,10 +319,12 @@ EngCalc::Menu EngCalc::Screen1() {
 }
 
 EngCalc::Menu EngCalc::Screen2() {
+  con_.SetHelpTopic("menu2");
   con_.ClearScreen();
-  con_.SetColors(7, 0);
+  con_.SetColors(hv::colors::kNormal);
   DrawHeader();
-  for (const Line& line : kScreen2Lines) At(line.row, line.column, line.text);
+  for (const Line& line : kScreen2Lines)
+    con_.PrintAt(line.row, line.column, line.text, hv::kLineEnd);
   for (;;) {
     AskField(option_prompt_, 22, 1, 2);
     const auto option = hv::RoundToInt16(value_);
@@ -338,10 +349,11 @@ EngCalc::Menu EngCalc::Screen2() {
 
 // --- Option 1: displacement and air flow ---
 
-void EngCalc::AirFlowCalculator() {
+void EngCalc::AirFlowScreen() {
+  con_.SetHelpTopic("airflow");
   do {
     StartScreen();
-    At(1, 24, "HALDRAVEK ENGINE CFM AIR FLOW PROGRAM");
+    con_.PrintAt(1, 24, "HALDRAVEK ENGINE CFM AIR FLOW PROGRAM", hv::kLineEnd);
     DrawHeader();
     const char known =
         AskLetter("DO YOU KNOW CUBIC INCH DISPLACEMENT OF ENGINE (Y,N) ?", 4, 15, "YN");
@@ -357,11 +369,11 @@ void EngCalc::AirFlowCalculator() {
                                                 [](std::int16_t c) { return !(c > 12 || c < 4); });
       displacement = Displacement(cylinders, bore, stroke);
       const std::int16_t shown = hv::RoundToInt16(displacement).value_or(0);
-      con_.SetColors(15, 0);
+      con_.SetColors(hv::colors::kBright);
       con_.MoveCursor(9, 21);
       con_.PrintText("Engine Cubic Inch Displacement is");
       con_.PrintNumber(shown, hv::kLineEnd);
-      con_.SetColors(7, 0);
+      con_.SetColors(hv::colors::kNormal);
     }
     // An RPM whose air flow is beyond the number range is asked again.
     const float rpm = AskNumber("ENTER BEST HORSEPOWER RPM", 10, 23, 4,
@@ -375,25 +387,26 @@ void EngCalc::AirFlowCalculator() {
         break;
       }
     }
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.MoveCursor(15, 21);
     con_.PrintText("ENGINE AIR FLOW IS");
     con_.PrintNumber(air_flow);
     con_.PrintText("CFM AT");
     con_.PrintNumber(rpm);
     con_.PrintText("RPM", hv::kLineEnd);
-    At(17, 2, "(based on 25-in.-H2O pressure drop -- Holley rating)");
-    con_.SetColors(7, 0);
+    con_.PrintAt(17, 2, "(based on 25-in.-H2O pressure drop -- Holley rating)", hv::kLineEnd);
+    con_.SetColors(hv::colors::kNormal);
   } while (AskAgain(22));
 }
 
 // --- Option 2: valve spring rate and load ---
 
-void EngCalc::ValveSpring() {
+void EngCalc::ValveSpringScreen() {
+  con_.SetHelpTopic("spring");
   do {
     StartScreen();
     DrawHeader();
-    At(1, 21, "HALDRAVEK VALVE SPRING RATE AND LOAD PROGRAM");
+    con_.PrintAt(1, 21, "HALDRAVEK VALVE SPRING RATE AND LOAD PROGRAM", hv::kLineEnd);
     const float seat_load = AskNumber("ENTER NOMINAL SEAT PRESSURE", 3, 26, 5);
     const float seat_height = AskNumber("ENTER SEAT HEIGHT IN INCHES", 4, 26, 5);
     SpringRate spring;
@@ -401,7 +414,7 @@ void EngCalc::ValveSpring() {
       // Equal loads make a rate of 0, which the free height divides by; loads whose difference is
       // beyond the number range have no rate at any height.
       const float open_load = AskNumber("ENTER NOMINAL OPEN PRESSURE", 5, 26, 5, [&](float v) {
-        return v != seat_load && std::isfinite(ToSingle(static_cast<double>(v) - seat_load));
+        return v != seat_load && std::isfinite(hv::StoreSingle(static_cast<double>(v) - seat_load));
       });
       // Equal heights divide by zero: the open height is asked again. A rate that rounds to 0
       // comes from loads too close together (a millionth of a pound apart, say, no five-cell
@@ -416,24 +429,25 @@ void EngCalc::ValveSpring() {
     }
     const float solid_height = AskNumber("ENTER NOMINAL SOLID HEIGHT IN INCHES", 7, 26, 5);
 
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.MoveCursor(9, 28);
     con_.PrintText("CALCULATED SPRING RATE =");
     con_.PrintNumber(spring.rate, hv::kLineEnd);
     con_.MoveCursor(10, 28);
     con_.PrintText("APPROXIMATE FREE HEIGHT =");
     con_.PrintNumber(spring.free_height, hv::kLineEnd);
-    At(12, 7, "WARNING-MAXIMUM VALVE OPEN LOAD FOR CAST IRON CAMS IS 375 POUNDS");
-    con_.SetColors(7, 0);
+    con_.PrintAt(12, 7, "WARNING-MAXIMUM VALVE OPEN LOAD FOR CAST IRON CAMS IS 375 POUNDS",
+                 hv::kLineEnd);
+    con_.SetColors(hv::colors::kNormal);
 
     const std::int16_t desired = AskInteger("ENTER VALVE OPEN LOAD DESIRED", 14, 25, 5);
     const float load_height = LoadHeight(spring.free_height, desired, spring.rate);
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.MoveCursor(15, 33);
     con_.PrintText("AT");
     con_.PrintNumber(load_height);
     con_.PrintText("INCHES", hv::kLineEnd);
-    con_.SetColors(7, 0);
+    con_.SetColors(hv::colors::kNormal);
 
     if (!SpringIsSolid(solid_height, load_height)) {
       InstalledLoad installed;
@@ -443,7 +457,7 @@ void EngCalc::ValveSpring() {
         if (computed) installed = *computed;
         return computed.has_value();
       });
-      con_.SetColors(15, 0);
+      con_.SetColors(hv::colors::kBright);
       con_.MoveCursor(19, 29);
       con_.PrintText("INSTALLED SPRING LOAD =");
       con_.PrintNumber(installed.load, hv::kLineEnd);
@@ -451,23 +465,25 @@ void EngCalc::ValveSpring() {
       con_.PrintText("HEIGHT IS");
       con_.PrintNumber(installed.height);
       con_.PrintText("INCHES", hv::kLineEnd);
-      con_.SetColors(7, 0);
+      con_.SetColors(hv::colors::kNormal);
     } else {
       con_.MoveCursor(25, 32);
-      con_.SetColors(16, 7);
+      con_.SetColors(hv::colors::kBlinkWarning);
       con_.PrintText("SPRING IS SOLID !", hv::kNoLineEnd);
-      con_.SetColors(7, 0);
+      con_.SetColors(hv::colors::kNormal);
     }
   } while (AskAgain(23));
 }
 
 // --- Option 3: axle ratio, speed and tire size ---
 
-void EngCalc::AxleRatio() {
+void EngCalc::AxleRatioScreen() {
+  con_.SetHelpTopic("axle");
   do {
     StartScreen();
     DrawHeader();
-    for (const Line& line : kAxleChoiceLines) At(line.row, line.column, line.text);
+    for (const Line& line : kAxleChoiceLines)
+      con_.PrintAt(line.row, line.column, line.text, hv::kLineEnd);
     const std::int16_t choice =
         AskInteger(option_prompt_, 22, 1, 1, [](std::int16_t c) { return !(c < 1 || c > 4); });
 
@@ -543,7 +559,7 @@ void EngCalc::AxleRatio() {
       }
     }
 
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.MoveCursor(15, 10);
     con_.PrintText("MPH= ");
     con_.PrintNumber(speed, hv::kLineEnd);
@@ -556,17 +572,19 @@ void EngCalc::AxleRatio() {
     con_.PrintFormatted("CIRCUMFERENCE OF REAR TIRES = ## INCHES", {circumference}, hv::kLineEnd);
     con_.MoveCursor(19, 10);
     con_.PrintFormatted("DIAMETER OF REAR TIRES = ##.# INCHES", {diameter}, hv::kLineEnd);
-    con_.SetColors(7, 0);
+    con_.SetColors(hv::colors::kNormal);
   } while (AskAgain(23));
 }
 
 // --- Options 5 and 6: intake stack and exhaust header ---
 
-void EngCalc::IntakeStack() {
+void EngCalc::IntakeStackScreen() {
+  con_.SetHelpTopic("intake");
   do {
     StartScreen();
     DrawHeader();
-    for (const Line& line : kIntakeLines) At(line.row, line.column, line.text);
+    for (const Line& line : kIntakeLines)
+      con_.PrintAt(line.row, line.column, line.text, hv::kLineEnd);
     float length = 0;
     AskNumber("ENTER RPM", 8, 34, 4, [&](float v) {
       const auto computed = IntakeStackLength(v);  // RPM 0 divides by zero
@@ -574,28 +592,30 @@ void EngCalc::IntakeStack() {
       return computed.has_value();
     });
     con_.MoveCursor(12, 13);
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.PrintFormatted("RECOMMENDED TUNED INTAKE STACK LENGTH IS ##.# INCHES", {length},
                         hv::kLineEnd);
-    At(13, 13, "MEASURED FROM THE PISTON TOP AT BOTTOM DEAD CENTER TO");
-    At(14, 13, "THE END OF INTAKE STACK.");
-    con_.SetColors(7, 0);
+    con_.PrintAt(13, 13, "MEASURED FROM THE PISTON TOP AT BOTTOM DEAD CENTER TO", hv::kLineEnd);
+    con_.PrintAt(14, 13, "THE END OF INTAKE STACK.", hv::kLineEnd);
+    con_.SetColors(hv::colors::kNormal);
   } while (AskAgain(23));
 }
 
-void EngCalc::ExhaustHeader() {
+void EngCalc::ExhaustHeaderScreen() {
+  con_.SetHelpTopic("exhaust");
   hv::SuiteBlock& block = rt_.block;
   do {
     StartScreen();
     DrawHeader();
-    for (const Line& line : kExhaustLines) At(line.row, line.column, line.text);
+    for (const Line& line : kExhaustLines)
+      con_.PrintAt(line.row, line.column, line.text, hv::kLineEnd);
     const float rpm = AskNumber("ENTER RPM", 9, 32, 4, [](float v) { return v != 0; });
     AskNumber("ENTER ENGINE BORE IN INCHES", 10, 32, 5, [&](float v) {
       block.bore = v;
       // A bore whose square is beyond the number range leaves no stroke that could help.
-      return !(v > 6) && std::isfinite(ToSingle(static_cast<double>(v) * v));
+      return !(v > 6) && std::isfinite(hv::StoreSingle(static_cast<double>(v) * v));
     });
-    engcalc::ExhaustHeader header;
+    ExhaustHeader header;
     AskNumber("ENTER ENGINE STROKE IN INCHES", 11, 32, 5, [&](float v) {
       block.stroke = v;
       if (v > 6) return false;
@@ -605,26 +625,27 @@ void EngCalc::ExhaustHeader() {
       return computed.has_value();
     });
     con_.MoveCursor(14, 12);
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.PrintFormatted("RECOMMENDED TUNED EXHAUST STACK LENGTH IS ##.# INCHES.",
                         {header.stack_length}, hv::kLineEnd);
-    At(15, 12, "MEASURED FROM THE EXHAUST VALVE SEAT TO THE END OF THE");
-    At(16, 12, "PRIMARY HEADER TUBE.");
+    con_.PrintAt(15, 12, "MEASURED FROM THE EXHAUST VALVE SEAT TO THE END OF THE", hv::kLineEnd);
+    con_.PrintAt(16, 12, "PRIMARY HEADER TUBE.", hv::kLineEnd);
     con_.MoveCursor(18, 12);
     con_.PrintFormatted("RECOMMENDED INSIDE DIAMETER OF HEADER TUBE IS ##.## INCHES.",
                         {header.tube_diameter}, hv::kLineEnd);
-    At(20, 19, "SELECT THE NEXT LARGEST STANDARD TUBE SIZE");
-    con_.SetColors(7, 0);
+    con_.PrintAt(20, 19, "SELECT THE NEXT LARGEST STANDARD TUBE SIZE", hv::kLineEnd);
+    con_.SetColors(hv::colors::kNormal);
   } while (AskAgain(23));
 }
 
 // --- Option 7: drag race horsepower ---
 
-void EngCalc::DragRace() {
+void EngCalc::DragRaceScreen() {
+  con_.SetHelpTopic("drag");
   do {
     StartScreen();
-    At(1, 30, "APPROXIMATE HORSEPOWER");
-    At(2, 33, "DRAG RACE VEHICLE");
+    con_.PrintAt(1, 30, "APPROXIMATE HORSEPOWER", hv::kLineEnd);
+    con_.PrintAt(2, 33, "DRAG RACE VEHICLE", hv::kLineEnd);
     DrawHeader();
     const float weight = AskNumber("INPUT VEHICLE WEIGHT", 5, 1, 4);
     float horsepower = 0;
@@ -635,7 +656,7 @@ void EngCalc::DragRace() {
           if (computed) horsepower = *computed;
           return computed.has_value();
         });
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.MoveCursor(15, 22);
     con_.PrintText("WITH A VEHICLE WEIGHT OF ");
     con_.PrintNumber(weight);
@@ -647,20 +668,21 @@ void EngCalc::DragRace() {
     con_.MoveCursor(19, 14);
     con_.PrintText("THE HORSEPOWER OF THIS ENGINE IS APPROXIMATELY ");
     con_.PrintNumber(horsepower, hv::kLineEnd);
-    con_.SetColors(7, 0);
+    con_.SetColors(hv::colors::kNormal);
   } while (AskAgain(23));
 }
 
 // --- Options 8 and 9: piston velocity and acceleration ---
 
 void EngCalc::PistonVelocityScreen() {
+  con_.SetHelpTopic("velocity");
   hv::SuiteBlock& block = rt_.block;
   do {
     StartScreen();
     DrawHeader();
-    At(1, 30, "HALDRAVEK PROGRAM TO");
-    At(2, 26, "CALCULATE PISTON VELOCITY FOR");
-    At(3, 25, "PISTON RING WEAR AND DURABILITY");
+    con_.PrintAt(1, 30, "HALDRAVEK PROGRAM TO", hv::kLineEnd);
+    con_.PrintAt(2, 26, "CALCULATE PISTON VELOCITY FOR", hv::kLineEnd);
+    con_.PrintAt(3, 25, "PISTON RING WEAR AND DURABILITY", hv::kLineEnd);
     float velocity = 0;
     for (;;) {
       const float rpm = AskNumber("ENTER MAXIMUM CONTINUOUS RPM ?", 5, 1, 4);
@@ -671,32 +693,33 @@ void EngCalc::PistonVelocityScreen() {
       velocity = PistonVelocity(rpm, block.stroke);
       if (!VelocityTooHigh(velocity)) break;
       con_.MoveCursor(10, 1);
-      con_.SetColors(15, 0);
+      con_.SetColors(hv::colors::kBright);
       con_.PrintText("PISTON VELOCITY TOO HIGH!!  TRY AGAIN.", hv::kLineEnd);
-      con_.SetColors(7, 0);
+      con_.SetColors(hv::colors::kNormal);
     }
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.MoveCursor(10, 1);
     con_.PrintFormatted("MAXIMUM PISTON VELOCITY IS ####.# FEET PER MINUTE", {velocity},
                         hv::kLineEnd);
     int row = 12;
     for (const char* text : kVelocityNotes) {
-      if (*text != '\0') At(row, 1, text);
+      if (*text != '\0') con_.PrintAt(row, 1, text, hv::kLineEnd);
       ++row;
     }
   } while (AskAgain(23));
 }
 
-void EngCalc::PistonAcceleration() {
+void EngCalc::PistonAccelerationScreen() {
+  con_.SetHelpTopic("acceleration");
   hv::SuiteBlock& block = rt_.block;
   do {
     StartScreen();
     DrawHeader();
-    At(1, 15, "HALDRAVEK PROGRAM TO CALCULATE PISTON ACCELERATION");
-    At(2, 20, "FOR CONNECTING ROD AND BEARING STRESSES");
+    con_.PrintAt(1, 15, "HALDRAVEK PROGRAM TO CALCULATE PISTON ACCELERATION", hv::kLineEnd);
+    con_.PrintAt(2, 20, "FOR CONNECTING ROD AND BEARING STRESSES", hv::kLineEnd);
     // The square of the RPM must stay inside the number range.
     const float rpm = AskNumber("ENTER MAXIMUM CONTINUOUS RPM", 4, 1, 5, [](float v) {
-      return !(v <= 0) && std::isfinite(ToSingle(static_cast<double>(v) * v));
+      return !(v <= 0) && std::isfinite(hv::StoreSingle(static_cast<double>(v) * v));
     });
     AskNumber("ENTER ENGINE STROKE IN INCHES", 5, 1, 5, [&](float v) {
       block.stroke = v;
@@ -705,17 +728,17 @@ void EngCalc::PistonAcceleration() {
     float acceleration = 0;
     AskNumber("ENTER CONNECTING ROD LENGTH, CENTER-TO-CENTER, IN INCHES", 6, 1, 5, [&](float v) {
       if (v <= 0) return false;
-      const auto computed = engcalc::PistonAcceleration(rpm, block.stroke, v);
+      const auto computed = PistonAcceleration(rpm, block.stroke, v);
       if (computed) acceleration = *computed;
       return computed.has_value();
     });
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.MoveCursor(8, 1);
     con_.PrintFormatted("MAXIMUM PISTON ACCELERATION IS ######.# FEET PER SECOND", {acceleration},
                         hv::kLineEnd);
-    At(10, 1, kAccelerationNotes[0]);
-    At(11, 1, kAccelerationNotes[1]);
-    At(12, 1, kAccelerationNotes[2]);
+    con_.PrintAt(10, 1, kAccelerationNotes[0], hv::kLineEnd);
+    con_.PrintAt(11, 1, kAccelerationNotes[1], hv::kLineEnd);
+    con_.PrintAt(12, 1, kAccelerationNotes[2], hv::kLineEnd);
     con_.MoveCursor(14, 1);
     for (const char* text : kAccelerationLoads) con_.PrintText(text, hv::kLineEnd);
   } while (AskAgain(23));
@@ -723,12 +746,13 @@ void EngCalc::PistonAcceleration() {
 
 // --- Option 10: turbocharger compressor ---
 
-void EngCalc::Turbocharger() {
+void EngCalc::TurbochargerScreen() {
+  con_.SetHelpTopic("turbo");
   do {
     StartScreen();
     DrawHeader();
-    At(1, 19, "HALDRAVEK PROGRAM TO SELECT A TURBOCHARGER");
-    At(2, 22, "COMPRESSOR FOR AN ENGINE APPLICATION");
+    con_.PrintAt(1, 19, "HALDRAVEK PROGRAM TO SELECT A TURBOCHARGER", hv::kLineEnd);
+    con_.PrintAt(2, 22, "COMPRESSOR FOR AN ENGINE APPLICATION", hv::kLineEnd);
     const float displacement = AskNumber("ENTER ENGINE DISPLACEMENT IN CUBIC INCHES", 4, 1, 3);
     float air_flow = 0;
     AskNumber("ENTER MAXIMUM RPM EXPECTED", 5, 1, 4, [&](float v) {
@@ -736,12 +760,12 @@ void EngCalc::Turbocharger() {
       return std::isfinite(air_flow);
     });
     con_.MoveCursor(7, 23);
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.PrintFormatted("ENGINE DISPLACEMENT AIR FLOW IS ###.#", {air_flow}, hv::kLineEnd);
-    con_.SetColors(7, 0);
-    At(9, 31, "TURBO APPLICATION");
+    con_.SetColors(hv::colors::kNormal);
+    con_.PrintAt(9, 31, "TURBO APPLICATION", hv::kLineEnd);
     int row = 10;
-    for (const char* text : kTurboApplications) At(row++, 14, text);
+    for (const char* text : kTurboApplications) con_.PrintAt(row++, 14, text, hv::kLineEnd);
 
     float factor = 0;
     float boost = 0;
@@ -766,25 +790,26 @@ void EngCalc::Turbocharger() {
       return computed.has_value();
     });
     con_.MoveCursor(19, 23);
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.PrintFormatted("COMPRESSOR FLOW IS ####.# CFM", {compressor.flow}, hv::kLineEnd);
     con_.MoveCursor(20, 23);
     con_.PrintFormatted("COMPRESSOR FLOW IS ####.# POUNDS/MINUTE", {compressor.mass_flow},
                         hv::kLineEnd);
-    At(21, 1, "Assuming 90 degrees F intake air at sea level conditions.");
+    con_.PrintAt(21, 1, "Assuming 90 degrees F intake air at sea level conditions.", hv::kLineEnd);
   } while (AskAgain(23));
 }
 
 // --- Option 11: swept volume against crank angle ---
 
-void EngCalc::SweptVolume() {
+void EngCalc::SweptVolumeScreen() {
+  con_.SetHelpTopic("swept");
   hv::SuiteBlock& block = rt_.block;
   do {
     StartScreen();
-    At(1, 17, "HALDRAVEK PROGRAM TO CALCULATE PISTON POSITION");
-    At(2, 18, "(% SWEPT VOLUME) RELATIVE TO CRANKSHAFT ANGLE");
-    At(3, 20, "00.0% SWEPT VOLUME @ TDC AND 100.0% @ BDC");
-    At(4, 30, "DURING INTAKE STROKE");
+    con_.PrintAt(1, 17, "HALDRAVEK PROGRAM TO CALCULATE PISTON POSITION", hv::kLineEnd);
+    con_.PrintAt(2, 18, "(% SWEPT VOLUME) RELATIVE TO CRANKSHAFT ANGLE", hv::kLineEnd);
+    con_.PrintAt(3, 20, "00.0% SWEPT VOLUME @ TDC AND 100.0% @ BDC", hv::kLineEnd);
+    con_.PrintAt(4, 30, "DURING INTAKE STROKE", hv::kLineEnd);
     DrawHeader();
     // The ratio divides by the stroke.
     AskNumber("ENTER STROKE IN INCHES", 6, 1, 5, [&](float v) {
@@ -795,10 +820,10 @@ void EngCalc::SweptVolume() {
     const SweptGeometry geometry =
         ComputeSweptGeometry(block.stroke, rod_length).value_or(SweptGeometry{});
     if (!RatioInRange(geometry.ratio)) {
-      At(15, 27, "OUT OF RANGE !  TRY AGAIN");
+      con_.PrintAt(15, 27, "OUT OF RANGE !  TRY AGAIN", hv::kLineEnd);
     } else {
       con_.ClearScreen();
-      con_.SetColors(15, 0);
+      con_.SetColors(hv::colors::kBright);
       for (int angle = 0; angle <= 180; ++angle) {
         const int index = angle < 160 ? angle / 20 : 8;
         const TableBlock& cells = kSweptBlocks[index];
@@ -812,8 +837,10 @@ void EngCalc::SweptVolume() {
       DrawHeader();
       con_.MoveCursor(1, 1);
       con_.PrintBlanks(79);
-      con_.SetColors(15, 0);
-      At(1, 1, "DEG%VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG  %VOL");
+      con_.SetColors(hv::colors::kBright);
+      con_.PrintAt(
+          1, 1, "DEG%VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG %VOL DEG  %VOL",
+          hv::kLineEnd);
       con_.MoveCursor(23, 23);
       con_.PrintFormatted("STROKE = #.###", {block.stroke}, hv::kNoLineEnd);
       con_.MoveCursor(23, 41);
@@ -821,17 +848,19 @@ void EngCalc::SweptVolume() {
       con_.MoveCursor(23, 63);
       con_.PrintFormatted("RL/S RATIO = #.##", {geometry.ratio}, hv::kLineEnd);
     }
-    con_.SetColors(7, 0);
+    con_.SetColors(hv::colors::kNormal);
   } while (AskAgain(23));
 }
 
 // --- Option 12: marine engine 60% rule ---
 
-void EngCalc::MarineRule() {
+void EngCalc::MarineRuleScreen() {
+  con_.SetHelpTopic("marine");
   do {
     StartScreen();
     DrawHeader();
-    for (const Line& line : kMarineLines) At(line.row, line.column, line.text);
+    for (const Line& line : kMarineLines)
+      con_.PrintAt(line.row, line.column, line.text, hv::kLineEnd);
     const std::int16_t power = AskInteger("ENTER MAXIMUM BHP OF ENGINE ", 10, 1, 4);
     std::int16_t torque = 0;
     // An RPM of 0 divides by zero; one that puts the torque beyond 16 bits is refused too.
@@ -841,8 +870,8 @@ void EngCalc::MarineRule() {
           if (computed) torque = *computed;
           return computed.has_value();
         });
-    const engcalc::MarineRule rule = ComputeMarineRule(power_rpm, torque);
-    con_.SetColors(15, 0);
+    const MarineRule rule = ComputeMarineRule(power_rpm, torque);
+    con_.SetColors(hv::colors::kBright);
     con_.MoveCursor(15, 10);
     con_.PrintFormatted("THE PROPER ENGINE TORQUE FOR MARINE USAGE: AT ##### RPM", {rule.rpm_60},
                         hv::kLineEnd);
@@ -854,32 +883,33 @@ void EngCalc::MarineRule() {
 
 // --- Option 13: oval track tire stagger ---
 
-void EngCalc::TireStagger() {
+void EngCalc::TireStaggerScreen() {
+  con_.SetHelpTopic("stagger");
   do {
     StartScreen();
     DrawHeader();
-    At(1, 20, "HALDRAVEK OVAL TRACK TIRE STAGGER PROGRAM");
-    At(4, 3, "ENTER DIAMETER OF THE RACE TRACK TURN   (EXAMPLE 300)");
+    con_.PrintAt(1, 20, "HALDRAVEK OVAL TRACK TIRE STAGGER PROGRAM", hv::kLineEnd);
+    con_.PrintAt(4, 3, "ENTER DIAMETER OF THE RACE TRACK TURN   (EXAMPLE 300)", hv::kLineEnd);
     // The right circumference is divided by the turn's radius.
     const float turn = AskNumber("-MEASURE FROM OUTSIDE FENCE TO OUTSIDE FENCE - (IN FEET)- =", 5,
                                  9, 6, [](float v) { return TurnDiameterUsable(v); });
     const float tread = AskNumber(
         "ENTER AXLE TREAD WIDTH,(TIRE TO TIRE CENTER)(EXAMPLE 60)-(IN INCHES)- =", 7, 3, 5);
-    engcalc::TireStagger stagger;
+    TireStagger stagger;
     AskNumber("ENTER CIRCUMFERENCE OF RIGHT SIDE TIRE (EXAMPLE 80)-(IN INCHES)- =", 9, 3, 4,
               [&](float v) {
                 const auto computed = ComputeTireStagger(turn, tread, v);
                 if (computed) stagger = *computed;
                 return computed.has_value();
               });
-    con_.SetColors(15, 0);
+    con_.SetColors(hv::colors::kBright);
     con_.MoveCursor(12, 3);
     con_.PrintFormatted("LEFT SIDE TIRE CIRCUMFERENCE IS ###.# INCHES",
                         {stagger.left_circumference}, hv::kLineEnd);
     con_.MoveCursor(15, 3);
     con_.PrintFormatted("CIRCUMFERENCIAL TIRE STAGGER IS ##.# INCHES", {stagger.stagger},
                         hv::kLineEnd);
-    At(16, 3, "LARGER ON THE OUTSIDE TIRE THAN THE INSIDE TIRE");
+    con_.PrintAt(16, 3, "LARGER ON THE OUTSIDE TIRE THAN THE INSIDE TIRE", hv::kLineEnd);
   } while (AskAgain(23));
 }
 

@@ -19,6 +19,9 @@
 
 namespace engcalc {
 
+// The help pages of ENGCALC's screens (help.txt, built in): one for each menu and calculator.
+extern const std::string_view kHelpText;
+
 class EngCalc {
  public:
   explicit EngCalc(hv::Runtime& rt);
@@ -35,7 +38,6 @@ class EngCalc {
   // "AGAIN (Y,N) ?" at the row: true to start the calculator over, false to go to screen 1.
   bool AskAgain(int row);
 
-  void set_default_n(bool on) { default_n_ = on ? 1 : 0; }
   const std::string& answer() const { return answer_; }
   float value() const { return value_; }
 
@@ -52,22 +54,21 @@ class EngCalc {
                           const std::function<bool(std::int16_t)>& accept = {});
   // AskField with the upper-case rule until the answer is one of `letters`.
   char AskLetter(std::string_view prompt, int row, int column, std::string_view letters);
-  void At(int row, int column, std::string_view text);
   void StartScreen();
 
   // The calculators, by menu option.
-  void AirFlowCalculator();     // 1
-  void ValveSpring();           // 2
-  void AxleRatio();             // 3
-  void IntakeStack();           // 5
-  void ExhaustHeader();         // 6
-  void DragRace();              // 7
-  void PistonVelocityScreen();  // 8
-  void PistonAcceleration();    // 9
-  void Turbocharger();          // 10
-  void SweptVolume();           // 11
-  void MarineRule();            // 12
-  void TireStagger();           // 13
+  void AirFlowScreen();             // 1
+  void ValveSpringScreen();         // 2
+  void AxleRatioScreen();           // 3
+  void IntakeStackScreen();         // 5
+  void ExhaustHeaderScreen();       // 6
+  void DragRaceScreen();            // 7
+  void PistonVelocityScreen();      // 8
+  void PistonAccelerationScreen();  // 9
+  void TurbochargerScreen();        // 10
+  void SweptVolumeScreen();         // 11
+  void MarineRuleScreen();          // 12
+  void TireStaggerScreen();         // 13
 
   hv::Runtime& rt_;
   hv::Console& con_;

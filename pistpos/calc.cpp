@@ -5,18 +5,8 @@
 
 namespace pistpos {
 
-namespace {
-
-float Single(double value) {
-  if (value > FLT_MAX) return INFINITY;
-  if (value < -FLT_MAX) return -INFINITY;
-  return static_cast<float>(value);
-}
-
-}  // namespace
-
 bool RodFits(float stroke, float rod_length) {
-  return rod_length > Single(static_cast<double>(stroke) / 2.0f);
+  return rod_length > hv::StoreSingle(static_cast<double>(stroke) / 2.0f);
 }
 
 Engine MakeEngine(float stroke, float rpm, float rod_length) {
@@ -24,38 +14,38 @@ Engine MakeEngine(float stroke, float rpm, float rod_length) {
   e.stroke = stroke;
   e.rpm = rpm;
   e.rod_length = rod_length;
-  e.crank_radius = Single(static_cast<double>(stroke) / 2.0f);
-  e.lambda = Single(static_cast<double>(e.crank_radius) / rod_length);
-  e.lambda2 = Single(static_cast<double>(e.lambda) * e.lambda);
+  e.crank_radius = hv::StoreSingle(static_cast<double>(stroke) / 2.0f);
+  e.lambda = hv::StoreSingle(static_cast<double>(e.crank_radius) / rod_length);
+  e.lambda2 = hv::StoreSingle(static_cast<double>(e.lambda) * e.lambda);
   return e;
 }
 
-std::optional<PistonState> PistonAt(const Engine& engine, float angle) {
-  const float radians = Single(static_cast<double>(angle) * kDegreeFactor);
-  const float c = Single(std::cos(static_cast<double>(radians)));
+hv::Result<PistonState> PistonAt(const Engine& engine, float angle) {
+  const float radians = hv::StoreSingle(static_cast<double>(angle) * kDegreeFactor);
+  const float c = hv::StoreSingle(std::cos(static_cast<double>(radians)));
   const double radicand = (1.0 - engine.lambda2) + static_cast<double>(engine.lambda2) * c * c;
-  if (!(radicand > 0.0)) return std::nullopt;
-  const float d = Single(std::sqrt(radicand));
-  if (!(d > 0.0f)) return std::nullopt;
+  if (!(radicand > 0.0)) return hv::kNoResult;
+  const float d = hv::StoreSingle(std::sqrt(radicand));
+  if (!(d > 0.0f)) return hv::kNoResult;
   PistonState s;
-  s.position = Single((1.0 - c) * engine.crank_radius + (1.0 - d) * engine.rod_length);
-  s.velocity = Single(std::fabs(std::sin(static_cast<double>(radians)) *
-                                (static_cast<double>(engine.lambda) * c / d + 1.0) *
-                                engine.crank_radius * engine.rpm * kDegreeFactor / 2.0));
-  if (!std::isfinite(s.position) || !std::isfinite(s.velocity)) return std::nullopt;
+  s.position = hv::StoreSingle((1.0 - c) * engine.crank_radius + (1.0 - d) * engine.rod_length);
+  s.velocity = hv::StoreSingle(std::fabs(std::sin(static_cast<double>(radians)) *
+                                         (static_cast<double>(engine.lambda) * c / d + 1.0) *
+                                         engine.crank_radius * engine.rpm * kDegreeFactor / 2.0));
+  if (!std::isfinite(s.position) || !std::isfinite(s.velocity)) return hv::kNoResult;
   return s;
 }
 
 std::array<TimingRow, 6> TimingRows(const ValveEvents& ev) {
   const double io = ev.intake_opens, ic = ev.intake_closes;
   const double eo = ev.exhaust_opens, ec = ev.exhaust_closes;
-  const float intake_cl = Single((io + ic) * 0.5f + 90.0f - io);
-  const float exhaust_cl = Single((eo + ec) * 0.5f + 90.0f - ec);
+  const float intake_cl = hv::StoreSingle((io + ic) * 0.5f + 90.0f - io);
+  const float exhaust_cl = hv::StoreSingle((eo + ec) * 0.5f + 90.0f - ec);
   return {{
       {"Intake  opens  BTC:####.##", ev.intake_opens, ev.intake_opens},
       {"Intake  C-L    ATC:####.##", intake_cl, -intake_cl},
-      {"Intake  closes ABC:####.##", ev.intake_closes, Single(180.0f - ic)},
-      {"Exhaust opens  BBC:####.##", ev.exhaust_opens, Single(eo - 180.0f)},
+      {"Intake  closes ABC:####.##", ev.intake_closes, hv::StoreSingle(180.0f - ic)},
+      {"Exhaust opens  BBC:####.##", ev.exhaust_opens, hv::StoreSingle(eo - 180.0f)},
       {"Exhaust C-L    BTC:####.##", exhaust_cl, exhaust_cl},
       {"Exhaust closes ATC:####.##", ev.exhaust_closes, -ev.exhaust_closes},
   }};

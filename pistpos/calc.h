@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string_view>
+
+#include "console/number_format.h"
+#include "console/result.h"
 
 namespace pistpos {
 
@@ -30,9 +32,9 @@ struct PistonState {
   float position = 0;  // inches from top dead centre
   float velocity = 0;  // feet per second, never negative
 };
-// Position and speed at a crank angle from top dead centre (degrees, either sign). nullopt when the
-// figures leave the single-precision range (or the rod does not fit).
-std::optional<PistonState> PistonAt(const Engine& engine, float angle);
+// Position and speed at a crank angle from top dead centre (degrees, either sign). no result when
+// the figures leave the single-precision range (or the rod does not fit).
+hv::Result<PistonState> PistonAt(const Engine& engine, float angle);
 
 struct ValveEvents {
   float intake_opens = 0;    // degrees BTC

@@ -3,8 +3,8 @@
 # to install otherwise. Usage: scripts/deps.sh [build|test]
 set -eu
 kind=${1:-test}
-build_pkgs="g++ cmake ninja-build pkg-config libncurses-dev"
-test_pkgs="googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev clang libclang-rt-14-dev
+build_pkgs="g++ cmake ninja-build pkg-config libncurses-dev nlohmann-json3-dev"
+test_pkgs="googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev clang libclang-rt-14-dev lintian
  libdbd-xbase-perl python3-dbf python3-dbfread man-db dpkg-dev"
 pkgs=$build_pkgs
 [ "$kind" = test ] && pkgs="$build_pkgs $test_pkgs"

@@ -1,6 +1,10 @@
 #include "sprgdes.h"
 
 #include <cctype>
+#include <string>
+
+#include "console/help.h"
+#include "console/number_format.h"
 
 namespace sprgdes {
 namespace {
@@ -20,19 +24,23 @@ bool Is(const std::string& answer, char letter) {
                                    std::toupper(static_cast<unsigned char>(letter));
 }
 
+std::string Spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
 bool InRange(float value, float low, float high) { return value >= low && value <= high; }
 
-float InsideFromOutside(float outside, float wire) {
-  return static_cast<float>(outside - 2.0 * wire);
-}
+float InsideFromOutside(float outside, float wire) { return hv::StoreSingle(outside - 2.0 * wire); }
 
 }  // namespace
 
-SprgDes::SprgDes(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
+SprgDes::SprgDes(hv::Runtime& rt) : rt_(rt), con_(rt.console) {
+  static const hv::HelpBook book(kHelpText);
+  con_.SetHelpBook(&book);
+}
 
 void SprgDes::Run() {
   Step step = Step::kStart;
   for (;;) {
+    con_.SetHelpTopic(HelpTopic(step));
     switch (step) {
       case Step::kStart:
         DrawTitleBlock();
@@ -41,17 +49,32 @@ void SprgDes::Run() {
       case Step::kNewDesign:
         step = EnterNewDesign();
         break;
-      case Step::kExisting:
-        step = EnterExistingSpring();
+      case Step::kRunOption:
+        step = AskRunOption();
         break;
       case Step::kRange:
         step = EnterRangeStart();
         break;
+      case Step::kRangeList:
+        step = ListWireRange();
+        break;
+      case Step::kRangeStop:
+        step = AskRangeStop();
+        break;
       case Step::kWireDiameter:
         step = EnterWireDiameter();
         break;
+      case Step::kWireResult:
+        step = ShowWireResult();
+        break;
       case Step::kSummary:
         step = ShowDesignSummary();
+        break;
+      case Step::kExisting:
+        step = EnterExistingSpring();
+        break;
+      case Step::kExistingSummary:
+        step = ShowExistingSummary();
         break;
       case Step::kEnd:
         rt_.launcher.EndProgram();
@@ -61,19 +84,35 @@ void SprgDes::Run() {
 
 // --- Helpers ---
 
-void SprgDes::At(int row, int col, std::string_view text) {
-  con_.MoveCursor(row, col);
-  con_.PrintText(text);
-}
-
-void SprgDes::Blanks(int row, int col, int count) {
-  con_.MoveCursor(row, col);
-  con_.PrintBlanks(count);
-}
-
-void SprgDes::Picture(int row, int col, std::string_view picture, float value) {
-  con_.MoveCursor(row, col);
-  con_.PrintFormatted(picture, {static_cast<double>(value)});
+// The help page of each screen.
+std::string_view SprgDes::HelpTopic(Step step) {
+  switch (step) {
+    case Step::kStart:
+      return "start";
+    case Step::kNewDesign:
+      return "design";
+    case Step::kRunOption:
+      return "runoption";
+    case Step::kRange:
+      return "range";
+    case Step::kRangeList:
+      return "rangelist";
+    case Step::kRangeStop:
+      return "rangestop";
+    case Step::kWireDiameter:
+      return "wire";
+    case Step::kWireResult:
+      return "wireresult";
+    case Step::kSummary:
+      return "summary";
+    case Step::kExisting:
+      return "existing";
+    case Step::kExistingSummary:
+      return "existingsummary";
+    case Step::kEnd:
+      return "start";
+  }
+  return "general";
 }
 
 float SprgDes::ReadNumber(int row, int col) {
@@ -106,8 +145,8 @@ void SprgDes::DrawTitleBlock() {
 
 SprgDes::Step SprgDes::AskDesignKind() {
   for (;;) {
-    At(3, 16, kSpringKind);
-    At(4, 10, "Calculate specs for New design or Existing spring? (N,E) = N");
+    con_.PrintAt(3, 16, kSpringKind);
+    con_.PrintAt(4, 10, "Calculate specs for New design or Existing spring? (N,E) = N");
     const std::string answer = ReadAnswer(4, 69);
     if (answer.empty() || Is(answer, 'N')) return Step::kNewDesign;
     if (Is(answer, 'E')) return Step::kExisting;
@@ -117,8 +156,8 @@ SprgDes::Step SprgDes::AskDesignKind() {
 SprgDes::Step SprgDes::EnterNewDesign() {
   SpringDesign& s = design_;
   for (;;) {
-    Blanks(5, 5, 68);
-    At(5, 5, "Specify Inside diameter or Outside diameter ? (I,O)= I");
+    con_.PrintAt(5, 5, Spaces(68));
+    con_.PrintAt(5, 5, "Specify Inside diameter or Outside diameter ? (I,O)= I");
     const std::string answer = ReadAnswer(5, 58);
     if (answer.empty() || Is(answer, 'I') || Is(answer, 'O')) {
       s.diameterChoice = answer;
@@ -127,26 +166,26 @@ SprgDes::Step SprgDes::EnterNewDesign() {
   }
   if (OutsideChosen()) {
     do {
-      Blanks(5, 5, 57);
-      At(5, 5, "Spring Outside Diameter Desired =       Inches");
+      con_.PrintAt(5, 5, Spaces(57));
+      con_.PrintAt(5, 5, "Spring Outside Diameter Desired =       Inches");
       s.outsideDiameter = ReadNumber(5, 39);
     } while (!InRange(s.outsideDiameter, 0.5f, 3.0f));
   } else {
     do {
-      Blanks(5, 5, 57);
-      At(5, 5, "Spring Inside Diameter Desired =       Inches");
+      con_.PrintAt(5, 5, Spaces(57));
+      con_.PrintAt(5, 5, "Spring Inside Diameter Desired =       Inches");
       s.insideDiameter = ReadNumber(5, 38);
     } while (!InRange(s.insideDiameter, 0.5f, 3.0f));
   }
 
   do {
-    At(6, 5, "Valve Closed Load =       Pounds at a Spring Height of       Inches");
+    con_.PrintAt(6, 5, "Valve Closed Load =       Pounds at a Spring Height of       Inches");
     s.closedLoad = ReadNumber(6, 25);
   } while (!InRange(s.closedLoad, 10.0f, 400.0f));
 
   do {
-    Blanks(6, 5, 68);
-    At(6, 5, "Valve Closed Load =");
+    con_.PrintAt(6, 5, Spaces(68));
+    con_.PrintAt(6, 5, "Valve Closed Load =");
     con_.PrintNumber(s.closedLoad);
     con_.PrintText("  Pounds at a Spring Height of       Inches");
     s.closedHeight = ReadNumber(6, 60);
@@ -154,61 +193,61 @@ SprgDes::Step SprgDes::EnterNewDesign() {
 
   // Equal loads would give a spring without rate.
   do {
-    Blanks(7, 5, 68);
-    At(7, 5, "Valve Open Load =       Pounds at a Spring Height of       Inches");
+    con_.PrintAt(7, 5, Spaces(68));
+    con_.PrintAt(7, 5, "Valve Open Load =       Pounds at a Spring Height of       Inches");
     s.openLoad = ReadNumber(7, 23);
   } while (!InRange(s.openLoad, 10.0f, 999.0f) || s.openLoad == s.closedLoad);
 
   // Equal heights would leave the rate without a travel to divide by.
   s.openHeight = ReadNumber(7, 58);
   while (!InRange(s.openHeight, 0.25f, 3.0f) || s.openHeight == s.closedHeight) {
-    Blanks(7, 5, 68);
-    At(7, 5, "Valve Open Load =");
+    con_.PrintAt(7, 5, Spaces(68));
+    con_.PrintAt(7, 5, "Valve Open Load =");
     con_.PrintNumber(s.openLoad);
     con_.PrintText("  Pounds at a Spring Height of       Inches");
     s.openHeight = ReadNumber(7, 58);
   }
-  s.valveLift = static_cast<float>(static_cast<double>(s.closedHeight) - s.openHeight);
+  s.valveLift = hv::StoreSingle(static_cast<double>(s.closedHeight) - s.openHeight);
 
   do {
-    Blanks(8, 1, 69);
-    At(8, 1, "Min. Coil Clearance Valve Open =     Inches");
+    con_.PrintAt(8, 1, Spaces(69));
+    con_.PrintAt(8, 1, "Min. Coil Clearance Valve Open =     Inches");
     s.minClearance = ReadNumber(8, 33);
   } while (!InRange(s.minClearance, -kClearanceLimit, kClearanceLimit));
-  s.solidHeightSpec = static_cast<float>(static_cast<double>(s.openHeight) - s.minClearance);
-  At(8, 44, "  Solid Height =       Inches");
-  Picture(8, 61, "#.###", s.solidHeightSpec);
+  s.solidHeightSpec = hv::StoreSingle(static_cast<double>(s.openHeight) - s.minClearance);
+  con_.PrintAt(8, 44, "  Solid Height =       Inches");
+  con_.PrintFormattedAt(8, 61, "#.###", {s.solidHeightSpec});
 
   EnterMaterialFactors();
-  return AskRunOption();
+  return Step::kRunOption;
 }
 
 void SprgDes::EnterMaterialFactors() {
   SpringDesign& s = design_;
   s.shearModulus = kSteelShearModulus;
   s.density = kSteelDensity;
-  At(9, 1, "Material Factors for Steel Wire");
-  At(10, 18, " Shear Modulus = ");
+  con_.PrintAt(9, 1, "Material Factors for Steel Wire");
+  con_.PrintAt(10, 18, " Shear Modulus = ");
   con_.PrintNumber(s.shearModulus);
   con_.PrintText(" : Density = ");
   con_.PrintNumber(s.density);
   con_.PrintText(" Lb/In3");
 
   for (;;) {
-    Blanks(11, 1, 55);
-    At(11, 1, "Input new Material Factors (Y,N) = N");
+    con_.PrintAt(11, 1, Spaces(55));
+    con_.PrintAt(11, 1, "Input new Material Factors (Y,N) = N");
     const std::string answer = ReadAnswer(11, 36);
     if (answer.empty() || Is(answer, 'N')) return;
     if (Is(answer, 'Y')) break;
   }
 
   do {
-    At(10, 18, " Shear Modulus =              : Density =      Lb/In3");
+    con_.PrintAt(10, 18, " Shear Modulus =              : Density =      Lb/In3");
     s.shearModulus = ReadNumber(10, 35);
   } while (!InRange(s.shearModulus, 1000000.0f, 50000000.0f));
 
   do {
-    At(10, 18, " Shear Modulus = ");
+    con_.PrintAt(10, 18, " Shear Modulus = ");
     con_.PrintNumber(s.shearModulus);
     con_.PrintText("  : Density =      Lb/In3");
     // The density is typed on the row above its label.
@@ -220,7 +259,7 @@ void SprgDes::EnterMaterialFactors() {
 
 SprgDes::Step SprgDes::AskRunOption() {
   for (;;) {
-    Blanks(11, 1, 50);
+    con_.PrintAt(11, 1, Spaces(50));
     design_.runOption = ReadAnswer(
         11, 1, "Select Run Option, Single Wire Diameter or Range of Wire  Dias. (S,R) = ");
     if (Is(design_.runOption, 'R')) return Step::kRange;
@@ -231,7 +270,7 @@ SprgDes::Step SprgDes::AskRunOption() {
 SprgDes::Step SprgDes::EnterRangeStart() {
   SpringDesign& s = design_;
   for (;;) {
-    At(12, 10, "Start at Wire Diameter =       Inches");
+    con_.PrintAt(12, 10, "Start at Wire Diameter =       Inches");
     const float wire = ReadNumber(12, 35);
     if (!InRange(wire, 0.01f, 0.5f)) continue;
     SpringDesign trial = s;
@@ -245,57 +284,57 @@ SprgDes::Step SprgDes::EnterRangeStart() {
     s.wireDiameter = wire;
     break;
   }
-  At(15, 5, "Shift-PrtSc to Print This Screen");
+  con_.PrintAt(15, 5, "Shift-PrtSc to Print This Screen");
   while (!ReadAnswer(16, 5, "Press ENTER to Continue ").empty()) {
   }
   if (OutsideChosen()) s.insideDiameter = InsideFromOutside(s.outsideDiameter, s.wireDiameter);
   design_ = ComputeDesign(design_);
-  return ListWireRange();
+  return Step::kRangeList;
 }
 
 SprgDes::Step SprgDes::ListWireRange() {
   for (;;) {
     DrawTitleBlock();
-    At(2, 25, "Wire Diameter Selection Screen");
-    At(3, 16, kSpringKind);
-    At(5, 3, "Wire");
-    At(5, 10, "Active");
-    At(5, 20, "V.O.");
-    At(5, 30, "Solid");
-    At(5, 40, "Natural");
-    At(6, 3, "Dia.");
-    At(6, 10, "Coils ");
-    At(6, 19, "Stress");
-    At(6, 30, "Stress");
-    At(6, 40, "Freq.  ");
+    con_.PrintAt(2, 25, "Wire Diameter Selection Screen");
+    con_.PrintAt(3, 16, kSpringKind);
+    con_.PrintAt(5, 3, "Wire");
+    con_.PrintAt(5, 10, "Active");
+    con_.PrintAt(5, 20, "V.O.");
+    con_.PrintAt(5, 30, "Solid");
+    con_.PrintAt(5, 40, "Natural");
+    con_.PrintAt(6, 3, "Dia.");
+    con_.PrintAt(6, 10, "Coils ");
+    con_.PrintAt(6, 19, "Stress");
+    con_.PrintAt(6, 30, "Stress");
+    con_.PrintAt(6, 40, "Freq.  ");
 
     for (int row = 8; row <= 21; ++row) {
       const SpringDesign& s = design_;
-      Picture(row, 3, ".###", s.wireDiameter);
-      Picture(row, 10, "##.#", s.activeCoils);
-      Picture(row, 19, "######", s.openStress);
-      Picture(row, 30, "######", s.solidStress);
-      Picture(row, 40, "##### ", s.naturalFrequency);
-      if (IsMarkedChVanSize(s.wireDiameter)) At(row, 7, "*");
-      if (IsMarkedChSilSize(s.wireDiameter)) At(row, 8, "+");
+      con_.PrintFormattedAt(row, 3, ".###", {s.wireDiameter});
+      con_.PrintFormattedAt(row, 10, "##.#", {s.activeCoils});
+      con_.PrintFormattedAt(row, 19, "######", {s.openStress});
+      con_.PrintFormattedAt(row, 30, "######", {s.solidStress});
+      con_.PrintFormattedAt(row, 40, "##### ", {s.naturalFrequency});
+      if (IsMarkedChVanSize(s.wireDiameter)) con_.PrintAt(row, 7, "*");
+      if (IsMarkedChSilSize(s.wireDiameter)) con_.PrintAt(row, 8, "+");
 
       design_.wireDiameter = design_.wireDiameter + 0.001f;
       design_ = ComputeDesign(design_);
       if (row < 21 && design_.actualClearance < 0) {
-        At(row + 1, 5, "Insufficient Coil Clearance !");
-        return AskRangeStop();
+        con_.PrintAt(row + 1, 5, "Insufficient Coil Clearance !");
+        return Step::kRangeStop;
       }
       // Beyond the largest accepted wire nothing can be chosen, and a design of many pages could
       // otherwise go on without end.
       if (WholeThousandths(design_.wireDiameter) > kLargestWireThousandths ||
           !IsShowable(design_)) {
-        At(row + 1, 5, "End of Wire Diameter Range !");
-        return AskRangeStop();
+        con_.PrintAt(row + 1, 5, "End of Wire Diameter Range !");
+        return Step::kRangeStop;
       }
       if (row == 21) break;
     }
-    At(22, 55, "*=Std.ChVan Wire Sizes");
-    At(23, 55, "+=Std.ChSil Wire Sizes");
+    con_.PrintAt(22, 55, "*=Std.ChVan Wire Sizes");
+    con_.PrintAt(23, 55, "+=Std.ChSil Wire Sizes");
     ReadAnswer(23, 5, "Press ENTER To Continue");
   }
 }
@@ -316,7 +355,7 @@ SprgDes::Step SprgDes::EnterWireDiameter() {
   SpringDesign& s = design_;
   for (;;) {
     con_.ClearScreen();
-    At(12, 10, "  Select Wire Diameter =       Inches");
+    con_.PrintAt(12, 10, "  Select Wire Diameter =       Inches");
     s.wireDiameter = ReadNumber(12, 35);
     if (OutsideChosen()) s.insideDiameter = InsideFromOutside(s.outsideDiameter, s.wireDiameter);
     if (!InRange(s.wireDiameter, 0.01f, 0.5f)) continue;
@@ -326,20 +365,20 @@ SprgDes::Step SprgDes::EnterWireDiameter() {
     const SpringDesign result = ComputeDesign(s);
     if (!IsShowable(result)) continue;
     design_ = result;
-    return ShowWireResult();
+    return Step::kWireResult;
   }
 }
 
 SprgDes::Step SprgDes::ShowWireResult() {
   SpringDesign& s = design_;
   if (s.actualClearance <= 0) {
-    Picture(13, 5, "Spring Rate = ###.", s.springRate);
-    Picture(13, 45, "Number of Active coils = ##.#", s.activeCoils);
-    Picture(14, 5, "Spring Index = ##.", s.springIndex);
-    Picture(14, 45, "Number of Total coils  = ##.#", s.totalCoils);
-    At(16, 5, "Solid Height Exceeds Specification");
+    con_.PrintFormattedAt(13, 5, "Spring Rate = ###.", {s.springRate});
+    con_.PrintFormattedAt(13, 45, "Number of Active coils = ##.#", {s.activeCoils});
+    con_.PrintFormattedAt(14, 5, "Spring Index = ##.", {s.springIndex});
+    con_.PrintFormattedAt(14, 45, "Number of Total coils  = ##.#", {s.totalCoils});
+    con_.PrintAt(16, 5, "Solid Height Exceeds Specification");
     for (;;) {
-      At(17, 5, "Start again, try new Wire diameter or Exit (S,W,E) = ");
+      con_.PrintAt(17, 5, "Start again, try new Wire diameter or Exit (S,W,E) = ");
       const std::string answer = ReadAnswer(17, 59);
       if (Is(answer, 'S')) return Step::kStart;
       if (Is(answer, 'W')) return Step::kWireDiameter;
@@ -347,16 +386,17 @@ SprgDes::Step SprgDes::ShowWireResult() {
     }
   }
 
-  Picture(14, 45, "Clearance to coil Bind = .###", s.bindClearance);
-  s.outsideDiameter = static_cast<float>(2.0 * s.wireDiameter + s.insideDiameter);
-  Picture(16, 5, "OUTSIDE DIAMETER = #.###", s.outsideDiameter);
-  Picture(16, 45, "FREE HEIGHT = #.###", s.freeHeight);
-  Picture(17, 5, "TOTAL COILS = ##.#", s.totalCoils);
-  Picture(17, 45, "SOLID HEIGHT = #.###", s.solidHeight);
-  if (s.bindClearance <= 0) At(19, 5, "Warning--Coil Clearance is Less Than Specification");
+  con_.PrintFormattedAt(14, 45, "Clearance to coil Bind = .###", {s.bindClearance});
+  s.outsideDiameter = hv::StoreSingle(2.0 * s.wireDiameter + s.insideDiameter);
+  con_.PrintFormattedAt(16, 5, "OUTSIDE DIAMETER = #.###", {s.outsideDiameter});
+  con_.PrintFormattedAt(16, 45, "FREE HEIGHT = #.###", {s.freeHeight});
+  con_.PrintFormattedAt(17, 5, "TOTAL COILS = ##.#", {s.totalCoils});
+  con_.PrintFormattedAt(17, 45, "SOLID HEIGHT = #.###", {s.solidHeight});
+  if (s.bindClearance <= 0)
+    con_.PrintAt(19, 5, "Warning--Coil Clearance is Less Than Specification");
   for (;;) {
-    Blanks(21, 5, 67);
-    At(21, 5, "Continue, new Wire diameter, Start over or Exit (C,W,S,E) = C");
+    con_.PrintAt(21, 5, Spaces(67));
+    con_.PrintAt(21, 5, "Continue, new Wire diameter, Start over or Exit (C,W,S,E) = C");
     const std::string answer = ReadAnswer(21, 65);
     if (answer.empty() || Is(answer, 'C')) return Step::kSummary;
     if (Is(answer, 'W')) {
@@ -439,14 +479,14 @@ constexpr SummaryLine kExistingSummary[] = {
 
 SprgDes::Step SprgDes::ShowDesignSummary() {
   DrawTitleBlock();
-  At(2, 28, "Complete Design Summary");
-  At(3, 16, kSpringKind);
+  con_.PrintAt(2, 28, "Complete Design Summary");
+  con_.PrintAt(3, 16, kSpringKind);
   for (const SummaryLine& line : kDesignSummary) {
-    Picture(line.row, line.col, line.picture, design_.*line.field);
+    con_.PrintFormattedAt(line.row, line.col, line.picture, {design_.*line.field});
   }
-  At(21, 8, "1*Calculate another Wire Diameter");
-  At(22, 5, "2*Calculate a New Spring Design");
-  At(23, 2, "3*Exit Program     (Press Shift-PrtSc to Print Screen)");
+  con_.PrintAt(21, 8, "1*Calculate another Wire Diameter");
+  con_.PrintAt(22, 5, "2*Calculate a New Spring Design");
+  con_.PrintAt(23, 2, "3*Exit Program     (Press Shift-PrtSc to Print Screen)");
   for (;;) {
     const std::string answer = ReadAnswer(23, 60, "Select Number = ");
     if (answer == "1") {
@@ -463,44 +503,44 @@ SprgDes::Step SprgDes::ShowDesignSummary() {
 SprgDes::Step SprgDes::EnterExistingSpring() {
   SpringDesign& s = design_;
   do {
-    Blanks(5, 5, 74);
-    At(5, 5, "Enter Spring Wire Diameter   = ");
+    con_.PrintAt(5, 5, Spaces(74));
+    con_.PrintAt(5, 5, "Enter Spring Wire Diameter   = ");
     s.wireDiameter = ReadNumber(5, 36);
   } while (!InRange(s.wireDiameter, 0.01f, 0.5f));
   do {
-    Blanks(6, 5, 38);
-    At(6, 5, "Enter Spring Inside Diameter = ");
+    con_.PrintAt(6, 5, Spaces(38));
+    con_.PrintAt(6, 5, "Enter Spring Inside Diameter = ");
     s.insideDiameter = ReadNumber(6, 36);
   } while (!InRange(s.insideDiameter, 0.5f, 2.0f));
   // A coil count that is refused asks the free height again first. Exactly 2 coils leaves no
   // active coil to give a rate or a frequency, and is refused as well.
   for (;;) {
     do {
-      Blanks(7, 5, 38);
-      At(7, 5, "Enter Spring Free Height     = ");
+      con_.PrintAt(7, 5, Spaces(38));
+      con_.PrintAt(7, 5, "Enter Spring Free Height     = ");
       s.freeHeight = ReadNumber(7, 36);
     } while (!InRange(s.freeHeight, 0.4f, 4.0f));
-    Blanks(8, 5, 38);
-    At(8, 5, "Enter Total Number of Coils  = ");
+    con_.PrintAt(8, 5, Spaces(38));
+    con_.PrintAt(8, 5, "Enter Total Number of Coils  = ");
     s.totalCoils = ReadNumber(8, 36);
     if (InRange(s.totalCoils, 2.0f, 10.0f) && s.totalCoils != 2.0f) break;
   }
   EnterMaterialFactors();
   design_ = ComputeExistingSpring(design_);
-  return ShowExistingSummary();
+  return Step::kExistingSummary;
 }
 
 SprgDes::Step SprgDes::ShowExistingSummary() {
   DrawTitleBlock();
-  At(2, 28, "Existing Design Summary");
-  At(3, 16, kSpringKind);
+  con_.PrintAt(2, 28, "Existing Design Summary");
+  con_.PrintAt(3, 16, kSpringKind);
   for (const SummaryLine& line : kExistingSummary) {
-    Picture(line.row, line.col, line.picture, design_.*line.field);
+    con_.PrintFormattedAt(line.row, line.col, line.picture, {design_.*line.field});
   }
   for (;;) {
-    At(21, 2, "1*Calculate another Spring    2*Exit Program  ");
-    At(23, 2, "                   (Press Shift-PrtSc to Print Screen)");
-    Blanks(21, 60, 19);
+    con_.PrintAt(21, 2, "1*Calculate another Spring    2*Exit Program  ");
+    con_.PrintAt(23, 2, "                   (Press Shift-PrtSc to Print Screen)");
+    con_.PrintAt(21, 60, Spaces(19));
     const std::string answer = ReadAnswer(21, 60, "Select Number = ");
     if (answer == "1") {
       con_.ClearScreen();

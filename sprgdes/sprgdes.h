@@ -17,6 +17,9 @@
 
 namespace sprgdes {
 
+// The help pages of the program's screens (help.txt, built in).
+extern const std::string_view kHelpText;
+
 class SprgDes {
  public:
   explicit SprgDes(hv::Runtime& rt);
@@ -26,9 +29,25 @@ class SprgDes {
   const SpringDesign& design() const { return design_; }
 
  private:
-  enum class Step { kStart, kNewDesign, kExisting, kRange, kWireDiameter, kSummary, kEnd };
+  // The screens of the program in the order a new design meets them; each screen returns the next.
+  enum class Step {
+    kStart,            // title block, new design or existing spring
+    kNewDesign,        // diameters, loads, heights and material
+    kRunOption,        // a range of wire diameters or a single one
+    kRange,            // first wire diameter of the range
+    kRangeList,        // the listing of the range
+    kRangeStop,        // what to do after the listing
+    kWireDiameter,     // one wire diameter
+    kWireResult,       // its design at a glance
+    kSummary,          // the design summary
+    kExisting,         // an existing spring's figures
+    kExistingSummary,  // its analysis
+    kEnd,
+  };
 
-  // Screens, each returning where the program goes next.
+  static std::string_view HelpTopic(Step step);
+
+  // Screens, each returning the step that comes next.
   void DrawTitleBlock();
   Step AskDesignKind();
   Step EnterNewDesign();
@@ -44,9 +63,6 @@ class SprgDes {
   Step ShowExistingSummary();
 
   // Screen helpers.
-  void At(int row, int col, std::string_view text);
-  void Blanks(int row, int col, int count);
-  void Picture(int row, int col, std::string_view picture, float value);
   float ReadNumber(int row, int col);
   std::string ReadAnswer(int row, int col, std::string_view prompt = {},
                          bool question_mark = false);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/number_format.h"
+
 namespace sprgdes {
 namespace {
 
@@ -20,12 +22,10 @@ constexpr float kIndexHigh = 12.0f;
 constexpr float kPitchFactor = 0.05f;
 constexpr float kOuncesPerPound = 16.0f;
 
-float Store(double value) { return static_cast<float>(value); }
-
 double Wahl(double c) { return (4.0 * c - 1.0) / (4.0 * c - 4.0) + kWahlConstant / c; }
 
 float FrequencyFactor(float g, float rho) {
-  return Store(std::sqrt(static_cast<double>(g) * kGravity / rho) * kOneNinth);
+  return hv::StoreSingle(std::sqrt(static_cast<double>(g) * kGravity / rho) * kOneNinth);
 }
 
 double NaturalFrequency(double d, double mean, double active, double fn) {
@@ -37,20 +37,21 @@ void AllowableStresses(SpringDesign& s) {
                   : s.springIndex > kIndexHigh ? kIndexHigh
                                                : s.springIndex;
   const double ci = s.stressIndex;
-  s.maxStressOilTemp = Store(3864000.0f / (20.0f + ci));
-  s.maxStressCrVan = Store(3287000.0f / (15.0f + ci));
-  s.maxStressCrSil = Store(8756000.0f / (40.0f + ci));
-  s.maxStressH11 = Store(10384000.0f / (40.0f + ci));
+  s.maxStressOilTemp = hv::StoreSingle(3864000.0f / (20.0f + ci));
+  s.maxStressCrVan = hv::StoreSingle(3287000.0f / (15.0f + ci));
+  s.maxStressCrSil = hv::StoreSingle(8756000.0f / (40.0f + ci));
+  s.maxStressH11 = hv::StoreSingle(10384000.0f / (40.0f + ci));
 }
 
 // Pitch of the active coils, its allowance in the wire length, and the weight.
 void PitchAndWeight(SpringDesign& s) {
   const double d = s.wireDiameter;
-  s.activePitch = Store((s.freeHeight - 2.0 * d) / s.activeCoils);
+  s.activePitch = hv::StoreSingle((s.freeHeight - 2.0 * d) / s.activeCoils);
   const double p = s.activePitch;
-  s.pitchAllowance = Store((p * p - d * d) * kPitchFactor / s.meanDiameter);
-  s.springWeight = Store(d * d * (static_cast<double>(s.meanDiameter) + s.pitchAllowance) * kPi *
-                         kPi * s.totalCoils * s.density * kOuncesPerPound / 4.0);
+  s.pitchAllowance = hv::StoreSingle((p * p - d * d) * kPitchFactor / s.meanDiameter);
+  s.springWeight =
+      hv::StoreSingle(d * d * (static_cast<double>(s.meanDiameter) + s.pitchAllowance) * kPi * kPi *
+                      s.totalCoils * s.density * kOuncesPerPound / 4.0);
 }
 
 }  // namespace
@@ -60,30 +61,34 @@ SpringDesign ComputeDesign(const SpringDesign& design) {
   const double d = s.wireDiameter;
   const double g = s.shearModulus;
 
-  s.meanDiameter = Store(s.insideDiameter + d);
+  s.meanDiameter = hv::StoreSingle(s.insideDiameter + d);
   const double mean = s.meanDiameter;
-  s.springRate = Store((static_cast<double>(s.openLoad) - s.closedLoad) /
-                       (static_cast<double>(s.closedHeight) - s.openHeight));
+  s.springRate = hv::StoreSingle((static_cast<double>(s.openLoad) - s.closedLoad) /
+                                 (static_cast<double>(s.closedHeight) - s.openHeight));
   const double k = s.springRate;
-  s.activeCoils = Store(std::pow(d, 4) / (std::pow(mean, 3) * k * 8.0) * g);
-  s.totalCoils = Store(s.activeCoils + kInactiveCoils);
-  s.freeHeight = Store(s.closedLoad / k + s.closedHeight);
-  s.solidLoad = Store((static_cast<double>(s.closedHeight) - s.solidHeightSpec) * k + s.closedLoad);
+  s.activeCoils = hv::StoreSingle(std::pow(d, 4) / (std::pow(mean, 3) * k * 8.0) * g);
+  s.totalCoils = hv::StoreSingle(s.activeCoils + kInactiveCoils);
+  s.freeHeight = hv::StoreSingle(s.closedLoad / k + s.closedHeight);
+  s.solidLoad =
+      hv::StoreSingle((static_cast<double>(s.closedHeight) - s.solidHeightSpec) * k + s.closedLoad);
   s.frequencyFactor = FrequencyFactor(s.shearModulus, s.density);
-  s.naturalFrequency = Store(NaturalFrequency(d, mean, s.activeCoils, s.frequencyFactor));
-  s.springIndex = Store(mean / d);
-  s.wahlFactor = Store(Wahl(s.springIndex));
-  s.openStress = Store(kStressConstant / (std::pow(d, 3) * kPi) * s.openLoad * mean * s.wahlFactor);
-  s.closedStress = Store(static_cast<double>(s.openStress) * s.closedLoad / s.openLoad);
-  s.stressRange = Store(static_cast<double>(s.openStress) - s.closedStress);
-  s.solidStress = Store(static_cast<double>(s.openStress) * s.solidLoad / s.openLoad);
+  s.naturalFrequency = hv::StoreSingle(NaturalFrequency(d, mean, s.activeCoils, s.frequencyFactor));
+  s.springIndex = hv::StoreSingle(mean / d);
+  s.wahlFactor = hv::StoreSingle(Wahl(s.springIndex));
+  s.openStress =
+      hv::StoreSingle(kStressConstant / (std::pow(d, 3) * kPi) * s.openLoad * mean * s.wahlFactor);
+  s.closedStress = hv::StoreSingle(static_cast<double>(s.openStress) * s.closedLoad / s.openLoad);
+  s.stressRange = hv::StoreSingle(static_cast<double>(s.openStress) - s.closedStress);
+  s.solidStress = hv::StoreSingle(static_cast<double>(s.openStress) * s.solidLoad / s.openLoad);
   AllowableStresses(s);
-  s.solidHeight = Store((s.totalCoils - kSolidDeduction) * d);
-  s.bindClearance = Store(static_cast<double>(s.openHeight) - s.solidHeight);
-  s.maxValveLift = Store(static_cast<double>(s.closedHeight) - s.solidHeight - s.minClearance);
-  s.valveLift = Store(static_cast<double>(s.closedHeight) - s.openHeight);
-  s.actualClearance = Store(static_cast<double>(s.openHeight) - s.solidHeight - s.minClearance);
-  s.spacerCoils = Store(s.actualClearance / d);
+  s.solidHeight = hv::StoreSingle((s.totalCoils - kSolidDeduction) * d);
+  s.bindClearance = hv::StoreSingle(static_cast<double>(s.openHeight) - s.solidHeight);
+  s.maxValveLift =
+      hv::StoreSingle(static_cast<double>(s.closedHeight) - s.solidHeight - s.minClearance);
+  s.valveLift = hv::StoreSingle(static_cast<double>(s.closedHeight) - s.openHeight);
+  s.actualClearance =
+      hv::StoreSingle(static_cast<double>(s.openHeight) - s.solidHeight - s.minClearance);
+  s.spacerCoils = hv::StoreSingle(s.actualClearance / d);
   PitchAndWeight(s);
   return s;
 }
@@ -93,19 +98,19 @@ SpringDesign ComputeExistingSpring(const SpringDesign& design) {
   const double d = s.wireDiameter;
   const double g = s.shearModulus;
 
-  s.solidHeight = Store((s.totalCoils - kSolidDeduction) * d);
-  s.meanDiameter = Store(s.insideDiameter + d);
+  s.solidHeight = hv::StoreSingle((s.totalCoils - kSolidDeduction) * d);
+  s.meanDiameter = hv::StoreSingle(s.insideDiameter + d);
   const double mean = s.meanDiameter;
-  s.activeCoils = Store(s.totalCoils - kInactiveCoils);
-  s.outsideDiameter = Store(2.0 * d + s.insideDiameter);
-  s.springIndex = Store(mean / d);
+  s.activeCoils = hv::StoreSingle(s.totalCoils - kInactiveCoils);
+  s.outsideDiameter = hv::StoreSingle(2.0 * d + s.insideDiameter);
+  s.springIndex = hv::StoreSingle(mean / d);
   s.frequencyFactor = FrequencyFactor(s.shearModulus, s.density);
-  s.naturalFrequency = Store(NaturalFrequency(d, mean, s.activeCoils, s.frequencyFactor));
-  s.springRate = Store(std::pow(d, 4) / (std::pow(mean, 3) * s.activeCoils * 8.0) * g);
-  s.solidLoad = Store((static_cast<double>(s.freeHeight) - s.solidHeight) * s.springRate);
-  s.wahlFactor = Store(Wahl(s.springIndex));
+  s.naturalFrequency = hv::StoreSingle(NaturalFrequency(d, mean, s.activeCoils, s.frequencyFactor));
+  s.springRate = hv::StoreSingle(std::pow(d, 4) / (std::pow(mean, 3) * s.activeCoils * 8.0) * g);
+  s.solidLoad = hv::StoreSingle((static_cast<double>(s.freeHeight) - s.solidHeight) * s.springRate);
+  s.wahlFactor = hv::StoreSingle(Wahl(s.springIndex));
   s.solidStress =
-      Store(kStressConstant / (std::pow(d, 3) * kPi) * s.solidLoad * mean * s.wahlFactor);
+      hv::StoreSingle(kStressConstant / (std::pow(d, 3) * kPi) * s.solidLoad * mean * s.wahlFactor);
   AllowableStresses(s);
   PitchAndWeight(s);
   return s;

@@ -9,13 +9,10 @@
 // value at all say so in their result type.
 #pragma once
 
-#include <optional>
+#include "console/number_format.h"
+#include "console/result.h"
 
 namespace testcell {
-
-// A double stored into a float: nearest, or an infinity of the right sign when it is beyond the
-// single-precision range; NaN stays NaN.
-float ToSingle(double value);
 
 // Observed brake horsepower: scale × arm × rpm / 5252, left to right.
 float ObservedHorsepower(float scale_reading, float arm_length, float engine_speed);
@@ -26,8 +23,8 @@ float Displacement(float bore, float stroke, float cylinders);
 // Brake mean effective pressure in psi: 150.8 (four-cycle) or 75.4 (two-cycle) × torque × factor /
 // CID. No value for an engine type other than 2 or 4, for a displacement of 0 or beyond the single
 // range, or for a result beyond the single range.
-std::optional<float> BrakeMeanEffectivePressure(float engine_type, float torque, float factor,
-                                                float cid);
+hv::Result<float> BrakeMeanEffectivePressure(float engine_type, float torque, float factor,
+                                             float cid);
 
 // The psychrometric dry-air pressure of the observed air (in. Hg), with its intermediate values.
 struct DryAir {
@@ -41,16 +38,13 @@ struct DryAir {
 // Extreme temperatures can make SW or PD infinite or NaN; AirCorrectionFactor refuses those.
 DryAir DryAirPressure(float pb, float td, float tw);
 
-enum class FactorStatus {
-  kOk,
+// Why there is no correction factor.
+enum class NoFactor {
   kDryAirNotPositive,  // PD is 0 or less
   kTemperatureTooLow,  // TD or TS at or below -460 °F
   kOutOfRange,         // PD not a finite number, or the factor beyond the single range
 };
-struct Factor {
-  FactorStatus status = FactorStatus::kOk;
-  float cf = 0;  // meaningful only with kOk
-};
+using Factor = hv::Result<float, NoFactor>;
 // The standard dry-air correction: CF = (PS / PD) × √((TD + 460) / (TS + 460)), each step stored in
 // single precision: the pressure ratio, the absolute-temperature ratio, its root, the product.
 Factor AirCorrectionFactor(float ps, float ts, float td, float pd);

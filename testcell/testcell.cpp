@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calc.h"
+#include "console/help.h"
 #include "console/number_format.h"
 
 namespace testcell {
@@ -36,7 +37,10 @@ std::string Blanks(int count) { return std::string(static_cast<std::size_t>(coun
 
 }  // namespace
 
-TestCell::TestCell(hv::Runtime& rt) : con_(rt.console), launcher_(rt.launcher), block_(rt.block) {}
+TestCell::TestCell(hv::Runtime& rt) : con_(rt.console), launcher_(rt.launcher), block_(rt.block) {
+  static const hv::HelpBook book(kHelpText);
+  con_.SetHelpBook(&book);
+}
 
 void TestCell::Run() {
   for (;;) {
@@ -48,6 +52,7 @@ void TestCell::Run() {
 }
 
 void TestCell::DrawMenu() {
+  con_.SetHelpTopic("menu");
   con_.ClearScreen();
   arm_length_ = 1;
   engine_type_ = 4;
@@ -98,9 +103,9 @@ TestCell::Next TestCell::RunOption() {
 
 void TestCell::ShowChangeHint() {
   con_.MoveCursor(3, 22);
-  con_.SetColors(0, 15);
+  con_.SetColors(hv::colors::kChangeHint);
   con_.PrintText(kHint, hv::kLineEnd);
-  con_.SetColors(7, 0);
+  con_.SetColors(hv::colors::kNormal);
 }
 
 void TestCell::BlankRow(int row, int count) {
@@ -133,7 +138,7 @@ void TestCell::EditValue(const Field& field, float& value) {
     con_.PromptInput("", answer_, hv::InputOptions{.question_mark = false, .keep_row = true});
     const int typed_end = con_.CursorPosition().col;
     if (!answer_.empty()) {
-      const float typed = ToSingle(hv::ParseLeadingNumber(answer_).value);
+      const float typed = hv::StoreSingle(hv::ParseLeadingNumber(answer_).value);
       bool refused = !std::isfinite(typed);
       switch (field.refuse) {
         case Refuse::kNothing:
@@ -208,6 +213,7 @@ bool TestCell::ShowResult(int row, int col, std::string_view picture, float valu
 // --- Option 1: observed brake horsepower ---
 
 void TestCell::ObservedHorsepowerScreen() {
+  con_.SetHelpTopic("observed");
   con_.ClearScreen();
   con_.MoveCursor(1, 28);
   con_.PrintText("OBSERVED BRAKE HORSEPOWER", hv::kLineEnd);
@@ -223,6 +229,7 @@ void TestCell::ObservedHorsepowerScreen() {
 // --- Option 5: brake mean effective pressure ---
 
 void TestCell::MeanEffectivePressureScreen() {
+  con_.SetHelpTopic("bmep");
   con_.ClearScreen();
   con_.MoveCursor(1, 30);
   con_.PrintText("CALCULATE BRAKE MEAN", hv::kLineEnd);
@@ -243,7 +250,7 @@ void TestCell::MeanEffectivePressureScreen() {
             typed_factor_);
   static constexpr std::string_view kBmep = "BRAKE MEAN EFFECTIVE PRESSURE (BMEP) = ###.## ";
   con_.MoveCursor(19, 20);
-  const std::optional<float> bmep =
+  const hv::Result<float> bmep =
       BrakeMeanEffectivePressure(engine_type_, observed_torque_, typed_factor_, cid);
   if (bmep) {
     con_.PrintFormatted(kBmep, {*bmep});
@@ -318,25 +325,28 @@ void TestCell::ObservedData() {
 }
 
 TestCell::Next TestCell::CorrectionScreens() {
+  static constexpr std::string_view kTopics[] = {"factor", "corrected_hp", "corrected_torque"};
+  con_.SetHelpTopic(kTopics[correction_mode_]);
   StandardsScreen();
   ObservedData();
   const Factor factor = AirCorrectionFactor(ps_, ts_, td_, DryAirPressure(pb_, td_, tw_).pd);
   const int factor_row = correction_mode_ == 0 ? 15 : 16;
   con_.MoveCursor(factor_row, 20);
-  switch (factor.status) {
-    case FactorStatus::kOk:
-      break;
-    case FactorStatus::kDryAirNotPositive:
-      con_.PrintText("NO CORRECTION FACTOR: DRY AIR PRESSURE IS 0 OR LESS", hv::kLineEnd);
-      return Next::kAskAgain;
-    case FactorStatus::kTemperatureTooLow:
-      con_.PrintText("NO CORRECTION FACTOR: TEMPERATURE AT OR BELOW -460 F", hv::kLineEnd);
-      return Next::kAskAgain;
-    case FactorStatus::kOutOfRange:
-      con_.PrintText("NO CORRECTION FACTOR: OBSERVED DATA OUT OF RANGE", hv::kLineEnd);
-      return Next::kAskAgain;
+  if (!factor) {
+    switch (*factor.why()) {
+      case NoFactor::kDryAirNotPositive:
+        con_.PrintText("NO CORRECTION FACTOR: DRY AIR PRESSURE IS 0 OR LESS", hv::kLineEnd);
+        break;
+      case NoFactor::kTemperatureTooLow:
+        con_.PrintText("NO CORRECTION FACTOR: TEMPERATURE AT OR BELOW -460 F", hv::kLineEnd);
+        break;
+      case NoFactor::kOutOfRange:
+        con_.PrintText("NO CORRECTION FACTOR: OBSERVED DATA OUT OF RANGE", hv::kLineEnd);
+        break;
+    }
+    return Next::kAskAgain;
   }
-  cf_ = factor.cf;
+  cf_ = *factor;
   const bool warn = NeedsWarning(cf_);
   if (correction_mode_ == 0) {
     con_.PrintFormatted("CORRECTION FACTOR = #.####", {cf_}, hv::kLineEnd);
@@ -363,7 +373,7 @@ TestCell::Next TestCell::CorrectionScreens() {
   if (correction_mode_ == 1) {
     EditValue({20, "Observed Engine Speed (RPM) =", false, Check::kPositive}, engine_speed_);
     // The factor again from the current figures, as the horsepower has always been worked out.
-    cf_ = AirCorrectionFactor(ps_, ts_, td_, DryAirPressure(pb_, td_, tw_).pd).cf;
+    cf_ = AirCorrectionFactor(ps_, ts_, td_, DryAirPressure(pb_, td_, tw_).pd).value_or(0);
     const float obhp = ObservedHorsepower(dyno_arm_, tq_, engine_speed_);
     ShowResult(22, 20, "CORRECTED BRAKE HORSEPOWER = ####.##", CorrectedHorsepower(obhp, cf_));
   }

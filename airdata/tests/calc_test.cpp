@@ -114,8 +114,8 @@ TEST(RelativeAltitude, FromABarometricPressure) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pb);
     const auto r = RelativeAltitude(c.p0, c.t0, c.pb, c.t, c.rh);
-    ASSERT_EQ(r.outcome, Outcome::kOk);
-    EXPECT_EQ(Pic("######", r.altr), c.shown);
+    ASSERT_TRUE(r.altr.has_value());
+    EXPECT_EQ(Pic("######", *r.altr), c.shown);
   }
 }
 
@@ -133,25 +133,25 @@ TEST(RelativeAltitude, FromAnAltitude) {
     SCOPED_TRACE(c.alt);
     const float pb = PressureAtAltitude(kStandardPressure, c.alt);
     const auto r = RelativeAltitude(kStandardPressure, kStandardTemperature, pb, c.t, c.rh);
-    ASSERT_EQ(r.outcome, Outcome::kOk);
-    EXPECT_EQ(Pic("######", r.altr), c.shown);
+    ASSERT_TRUE(r.altr.has_value());
+    EXPECT_EQ(Pic("######", *r.altr), c.shown);
   }
 }
 
 TEST(RelativeAltitude, NoLogarithmWhenTheVapourTakesAllThePressure) {
   // At 100 F the saturation pressure is 1.936 in. Hg: 100 % leaves nothing of a 1.5 in. barometer.
   auto r = RelativeAltitude(kStandardPressure, 60, 1.5f, 100, 100);
-  EXPECT_EQ(r.outcome, Outcome::kNoDryAir);
+  EXPECT_EQ(r.altr.why(), NoAltitude::kNoDryAir);
   // Exactly all of it.
   const float svp = *SaturationVaporPressure(100);
   r = RelativeAltitude(kStandardPressure, 60, svp, 100, 100);
-  EXPECT_EQ(r.outcome, Outcome::kNoDryAir);
+  EXPECT_EQ(r.altr.why(), NoAltitude::kNoDryAir);
   // A humidity far above 100 % does the same at an ordinary barometer.
   r = RelativeAltitude(kStandardPressure, 60, 29.92f, 80, 5000);
-  EXPECT_EQ(r.outcome, Outcome::kNoDryAir);
+  EXPECT_EQ(r.altr.why(), NoAltitude::kNoDryAir);
   // Figures beyond single precision.
   r = RelativeAltitude(kStandardPressure, 60, 3e38f, 1000, 0);
-  EXPECT_EQ(r.outcome, Outcome::kOutOfRange);
+  EXPECT_EQ(r.altr.why(), NoAltitude::kOutOfRange);
 }
 
 TEST(Moisture, VapourPressureAndDryBarometer) {
@@ -180,9 +180,9 @@ TEST(Moisture, WetAndDryBulb) {
 }
 
 TEST(Single, ClampsToInfinityInsteadOfAnUndefinedConversion) {
-  EXPECT_EQ(Single(1e39), INFINITY);
-  EXPECT_EQ(Single(-1e39), -INFINITY);
-  EXPECT_EQ(Single(2.5), 2.5f);
+  EXPECT_EQ(hv::StoreSingle(1e39), INFINITY);
+  EXPECT_EQ(hv::StoreSingle(-1e39), -INFINITY);
+  EXPECT_EQ(hv::StoreSingle(2.5), 2.5f);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ $t->close;
     hv::dbase::DbfAccess db;
     std::string message;
     fs::create_directory("init");
-    ASSERT_TRUE(CreateEmptyCamSet("init", message)) << message;
+    ASSERT_TRUE(CreateMissingCamPieces("init", message)) << message;
     fs::rename("init/CAM.DBT", "CAM.DBT");
     int m = -1;
     ASSERT_EQ(db.OpenMemo(kMemoName, 0, m), 0);
@@ -186,7 +186,7 @@ TEST_F(CamRegInterop, SetWrittenByPerlWorks) {
 
 TEST_F(CamRegInterop, ScriptedRunLeavesConsistentFiles) {
   std::string message;
-  ASSERT_TRUE(CreateEmptyCamSet(".", message)) << message;
+  ASSERT_TRUE(CreateMissingCamPieces(".", message)) << message;
   auto cam = [](const std::string& part, int family, const std::string& roller) {
     return part + "\rTT" + part.substr(0, 4) +
            "\r.450 .460 .300 .310 270 276\r224\r230\r 268 274\r" + "m\r .016 .018\r110\r114\r" +
@@ -275,7 +275,7 @@ TEST_F(CamRegInterop, SampleSetWorks) {
   const fs::path sample = CAMREG_SAMPLE_DIR;
   if (!fs::exists(sample / "CAM.DBF")) GTEST_SKIP() << "no sample set built in " << sample;
   for (const char* f : {"CAM.DBF", "CAM.DBT", "HG.NDX", "FAM.NDX"}) fs::copy_file(sample / f, f);
-  ProgramHarness list("n\r4\r");
+  ProgramHarness list("n\r4\r\r");
   Run(list);
   // In key order: the three-digit number moved under the four-digit ones sorts first.
   EXPECT_EQ(list.Text(6, 1, 24), "35- 712   TT35712   R454");

@@ -53,7 +53,7 @@ class CamRegScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string message;
-    ASSERT_TRUE(CreateEmptyCamSet(".", message)) << message;
+    ASSERT_TRUE(CreateMissingCamPieces(".", message)) << message;
   }
 
   static std::optional<hv::ProgramTransfer> Run(ProgramHarness& h, std::string* device = nullptr) {
@@ -346,7 +346,7 @@ TEST_F(CamRegScreen, CamshaftListOnTheScreenAndThePrinter) {
   b.family = 350;
   b.roller = false;
   AddCams({a, b});
-  ProgramHarness h("n\r4\r");
+  ProgramHarness h("n\r4\r\r");
   Run(h);
   EXPECT_EQ(h.Text(1, 27, 28), "Haldravek Gear Camshaft List");
   EXPECT_EQ(h.Text(1, 69), "Page   1");
@@ -357,12 +357,12 @@ TEST_F(CamRegScreen, CamshaftListOnTheScreenAndThePrinter) {
   EXPECT_EQ(h.Text(23), "2 camshafts");
   EXPECT_EQ(h.Text(25, 25), "Press any key to continue.");
   // Choice 5 with the screen as device: the same list with the key wait.
-  ProgramHarness s("n\r5\r");
+  ProgramHarness s("n\r5\r\r");
   Run(s);
   EXPECT_EQ(s.Text(6, 1, 9), "35-5648  ");
   EXPECT_EQ(s.Text(25, 25), "Press any key to continue.");
   // Choice 5 with the printer.
-  ProgramHarness p("\r5\r");
+  ProgramHarness p("\r5\r\r");
   Run(p);
   EXPECT_NE(p.printed.find("Haldravek Gear Camshaft List   12-22-2026\n"), std::string::npos);
   EXPECT_NE(
@@ -382,11 +382,8 @@ TEST_F(CamRegScreen, MissingFileEndsWithItsName) {
   EXPECT_EQ(t->exit_code, 1);
   EXPECT_NE(h.Text(10).find("HG.NDX"), std::string::npos) << h.Dump();
   EXPECT_NE(h.Text(13).find("camreg --init"), std::string::npos);
-  EXPECT_TRUE(fs::exists("CAM.DBF"));
-  std::string message;
-  EXPECT_FALSE(CreateEmptyCamSet(".", message));  // never overwrites
-  EXPECT_NE(message.find("already exists"), std::string::npos);
-  EXPECT_FALSE(fs::exists("HG.NDX"));
+  EXPECT_NE(h.Text(13).find("To make HG.NDX here"), std::string::npos) << h.Dump();
+  EXPECT_NE(t->message.find("camreg --init"), std::string::npos) << t->message;
 }
 
 // ------------------------------------------------------------------------ maker's parts lists

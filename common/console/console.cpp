@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "console/keys.h"
+#include "console/text.h"
 
 namespace hv {
 
@@ -134,6 +135,16 @@ void Console::PrintText(Channel ch, std::string_view text, LineEnd end) {
   d.sink->Write(out);
 }
 
+void Console::NewList(Channel ch, const std::vector<std::string>& heading) {
+  if (IsScreen(ch)) {
+    for (const std::string& line : heading) PrintText(ch, line, kLineEnd);
+    return;
+  }
+  Device& d = *devices_.at(ch.id);
+  d.sink->NewList(heading);
+  d.column = 1;
+}
+
 void Console::PrintNumber(Channel ch, double value, LineEnd end) {
   PrintText(ch, FormatNumber(value), end);
 }
@@ -172,16 +183,24 @@ std::string Console::WaitKey() {
   return terminal_.ReadKey(true);
 }
 
-// Reads a line key by key at the cursor, echoing it, until Enter. Extended keys and control
-// characters other than Backspace are ignored.
+// Reads a line key by key at the cursor, echoing it, until Enter. F1 shows the help of the screen;
+// other extended keys and control characters other than Backspace are ignored.
 void Console::ReadTyped(std::string& typed, std::size_t max_length) {
   const CursorPos field = CursorPosition();
   typed.clear();
   while (true) {
     std::string key = WaitKey();
+    if (key == keys::Extended(keys::kF1)) {
+      ShowHelp();
+      continue;
+    }
     if (key.empty() || keys::IsExtended(key)) continue;
     char c = key[0];
     if (c == keys::kEnter) return;
+    if (c == keys::kEscape && escape_handler_) {
+      escape_handler_();
+      continue;
+    }
     if (c == keys::kBackspace) {
       if (typed.empty()) continue;
       typed.pop_back();
@@ -228,13 +247,6 @@ void Console::PromptLoop(std::string_view prompt, InputOptions options, Accept a
 }
 
 namespace {
-
-std::string Trim(std::string_view s) {
-  auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  auto e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
 
 // A whole answer that is one number (blanks around it allowed); empty gives 0.
 std::optional<double> WholeNumber(const std::string& typed) {
@@ -323,14 +335,17 @@ Channel Console::OpenDevice(std::string_view name) {
   return Channel{id};
 }
 
-void Console::CloseDevice(Channel ch) {
+bool Console::CloseDevice(Channel ch) {
   auto it = devices_.find(ch.id);
-  if (it == devices_.end()) return;
+  if (it == devices_.end()) return true;
+  bool delivered = true;
   if (it->second->sink) {
     std::string error;
-    if (!it->second->sink->Close(error)) device_error_ = error;
+    delivered = it->second->sink->Close(error);
+    if (!delivered) device_error_ = error;
   }
   devices_.erase(it);
+  return delivered;
 }
 
 void Console::CloseDevice() {

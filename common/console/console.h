@@ -20,7 +20,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/colors.h"
 #include "console/number_format.h"
 #include "console/printer.h"
 #include "console/screen.h"
@@ -37,6 +39,8 @@ struct Channel {
   bool operator==(const Channel&) const = default;
 };
 inline constexpr Channel kScreen{0};
+
+class HelpBook;
 
 struct CursorPos {
   int row = 1;
@@ -67,6 +71,7 @@ class Console {
   void MoveCursor(int row, int col, int shown, int first_scan = -1, int last_scan = -1);
   CursorPos CursorPosition() const;
   void SetColors(int foreground, int background);
+  void SetColors(ColorPair pair) { SetColors(pair.foreground, pair.background); }
   int foreground() const { return fg_; }
   int background() const { return bg_; }
   // Rows top..bottom for printing and scrolling; the cursor goes to (top, 1).
@@ -90,6 +95,19 @@ class Console {
   }
   void PrintFormatted(Channel ch, std::string_view picture, std::initializer_list<double> values,
                       LineEnd end = kNoLineEnd);
+  // MoveCursor then PrintText / PrintFormatted on the screen: the "move and print" of every screen.
+  void PrintAt(int row, int col, std::string_view text, LineEnd end = kNoLineEnd) {
+    MoveCursor(row, col);
+    PrintText(text, end);
+  }
+  void PrintFormattedAt(int row, int col, std::string_view picture,
+                        std::initializer_list<double> values, LineEnd end = kNoLineEnd) {
+    MoveCursor(row, col);
+    PrintFormatted(picture, values, end);
+  }
+  // Begins a printed list with these heading lines: the printer repeats them on every page (see
+  // printer.h); the screen shows them once, each with a line end.
+  void NewList(Channel ch, const std::vector<std::string>& heading);
 
   // --- Input ---
   // Echoes keys at the cursor, Backspace edits, Enter ends. An empty line gives 0 or "". A line
@@ -105,6 +123,9 @@ class Console {
   std::string PollKey();
   // Waits for a key ("PollKey until a key arrives").
   std::string WaitKey();
+  // Called when Escape is typed in PromptInput or ReadLine; it may throw to leave the question (a
+  // program's way back to its menu). Without one, Escape is ignored there.
+  void SetEscapeHandler(std::function<void()> handler) { escape_handler_ = std::move(handler); }
 
   // --- Clock, sound, devices ---
   std::string DateText();  // MM-DD-YYYY
@@ -113,9 +134,39 @@ class Console {
   // "scrn:" or "lpt1:" (case ignored). A printer that cannot be opened gives the screen channel's
   // id -1 and the reason in last_device_error().
   Channel OpenDevice(std::string_view name);
-  void CloseDevice(Channel ch);
+  // False when the printer could not deliver the list; last_device_error() then holds the notice.
+  bool CloseDevice(Channel ch);
   void CloseDevice();  // all
   const std::string& last_device_error() const { return device_error_; }
+
+  // --- Help on F1 (help.h) ---
+  // The book of the program and the topic of the screen the user is on. The line input, the field
+  // editors and ENGCALC's answer field call ShowHelp on F1; it shows the page and restores the
+  // screen, and gives false when there is no book (F1 is then ignored like any function key).
+  void SetHelpBook(const HelpBook* book) { help_book_ = book; }
+  void SetHelpTopic(std::string_view topic) { help_topic_ = topic; }
+  const std::string& help_topic() const { return help_topic_; }
+  bool ShowHelp();
+
+  // Everything a screen shows and prints with: the model, the colours, the text window and a wrap
+  // due after column 80. RestoreState puts it back exactly.
+  struct State {
+    Screen screen;
+    int top = 1;
+    int bottom = kRows;
+    std::uint8_t fg = 7;
+    std::uint8_t bg = 0;
+    bool pending_wrap = false;
+  };
+  State SaveState() const { return {screen_, top_, bottom_, fg_, bg_, pending_wrap_}; }
+  void RestoreState(const State& state) {
+    screen_ = state.screen;
+    top_ = state.top;
+    bottom_ = state.bottom;
+    fg_ = state.fg;
+    bg_ = state.bg;
+    pending_wrap_ = state.pending_wrap;
+  }
 
   // --- For the runtime and tests ---
   const Screen& screen() const { return screen_; }
@@ -124,8 +175,6 @@ class Console {
   // Gives the terminal to a child program and takes it back, repainted.
   void Suspend();
   void Resume();
-  int window_top() const { return top_; }
-  int window_bottom() const { return bottom_; }
 
  private:
   struct Device;
@@ -149,6 +198,9 @@ class Console {
   std::map<int, std::unique_ptr<Device>> devices_;
   int next_channel_ = 1;
   std::string device_error_;
+  std::function<void()> escape_handler_;
+  const HelpBook* help_book_ = nullptr;
+  std::string help_topic_;
 };
 
 }  // namespace hv

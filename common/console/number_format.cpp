@@ -211,7 +211,6 @@ std::string FormatPicture(std::string_view picture, std::span<const double> valu
 LeadingNumber ParseLeadingNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
-  std::size_t start = i;
   std::string num;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) num.push_back(text[i++]);
   std::size_t digits = 0;
@@ -241,8 +240,20 @@ LeadingNumber ParseLeadingNumber(std::string_view text) {
       i = j;
     }
   }
-  (void)start;
   return {std::strtod(num.c_str(), nullptr), i};
+}
+
+float StoreSingle(double value) {
+  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+  // The smallest magnitude that no longer rounds to the largest single: FLT_MAX plus half of its
+  // last place.
+  static const double kOverflow =
+      static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+  if (std::fabs(value) >= kOverflow) {
+    return value > 0 ? std::numeric_limits<float>::infinity()
+                     : -std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(value);
 }
 
 std::optional<std::int16_t> RoundToInt16(double value) {

@@ -33,6 +33,11 @@ struct LeadingNumber {
 // digits, optional exponent (E or D, optional sign, digits). "." alone counts as 0 with length 1.
 LeadingNumber ParseLeadingNumber(std::string_view text);
 
+// A double stored as a single-precision float, as every calculation stores its named results:
+// nearest, an infinity of the right sign beyond the single range (explicitly, so the conversion is
+// always defined), NaN stays NaN.
+float StoreSingle(double value);
+
 // Real to 16-bit integer as the programs store it: nearest, half away from zero. Values outside the
 // 16-bit range give nullopt.
 std::optional<std::int16_t> RoundToInt16(double value);

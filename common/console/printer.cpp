@@ -3,16 +3,21 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <utility>
 #include <vector>
+
+#include "console/console.h"
 
 extern char** environ;
 
@@ -45,6 +50,24 @@ constexpr std::array<char32_t, 256> kCp437 = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// ASCII stand-ins for code page 437 positions 128 to 165 (accented letters and currency signs),
+// one character each so that columns stay where they are.
+constexpr std::string_view kAsciiLetters = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounN";
+
+char AsciiFor(unsigned char c) {
+  if (c >= 32 && c < 127) return static_cast<char>(c);
+  if (c < 32 || c == 127) return ' ';
+  if (c <= 165) return kAsciiLetters[c - 128];
+  char32_t u = kCp437[c];
+  if (u == 0x2502 || u == 0x2551) return '|';
+  if (u == 0x2500 || u == 0x2550) return '-';
+  if (u >= 0x2500 && u < 0x2580) return '+';
+  if (u >= 0x2580 && u < 0x25A0) return '#';
+  if (u == 0x00A0) return ' ';
+  if (u == 0x2219 || u == 0x00B7) return '.';
+  return '?';
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -58,84 +81,176 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-constexpr const char* kPrinterFile = "lpt1.txt";
+bool KeptControl(unsigned char c) { return c == '\n' || c == '\f' || c == '\t'; }
 
-bool AppendToFile(const std::string& utf8, std::string& error) {
-  int fd = ::open(kPrinterFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    error = std::string("cannot open ") + kPrinterFile + ": " + std::strerror(errno);
-    return false;
+// An error text as a clause inside a sentence: "no such file or directory".
+std::string Reason(int err) {
+  std::string s = std::strerror(err);
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z' && !(s.size() > 1 && s[1] >= 'A' && s[1] <= 'Z')) {
+    s[0] = static_cast<char>(s[0] + 32);
   }
+  return s;
+}
+
+std::string CurrentFolder() {
+  std::vector<char> buf(4096);
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return "the current folder";
+  return buf.data();
+}
+
+bool WriteAll(int fd, const std::string& bytes, int& err) {
   std::size_t done = 0;
-  while (done < utf8.size()) {
-    ssize_t n = ::write(fd, utf8.data() + done, utf8.size() - done);
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = std::string("cannot write ") + kPrinterFile + ": " + std::strerror(errno);
-      ::close(fd);
+      err = errno;
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  return ::close(fd) == 0;
+  return true;
 }
 
-// Pipes the list to the configured print command; the list is kept in memory until it is
-// delivered, and goes to lpt1.txt when the command cannot take it.
-bool RunPrintCommand(const std::string& command, const std::string& utf8, std::string& error) {
-  std::vector<std::string> words;
-  std::istringstream in(command);
-  for (std::string w; in >> w;) words.push_back(w);
-  if (words.empty()) return false;
+// Appends the list to lpt1.txt; the reason as a clause when it cannot.
+bool AppendToFile(const std::string& bytes, std::string& reason) {
+  int fd = ::open(kPrinterFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    reason = Reason(errno);
+    return false;
+  }
+  int err = 0;
+  bool ok = WriteAll(fd, bytes, err);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) reason = Reason(err);
+  return ok;
+}
+
+// The last line the command wrote on its standard error, without its own name in front and
+// without a closing full stop: "no default destination". Empty when it said nothing.
+std::string LastErrorLine(int fd, const std::string& program) {
+  std::string text;
+  if (::lseek(fd, 0, SEEK_SET) == 0) {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+      text.append(buf, static_cast<std::size_t>(n));
+      if (text.size() > 65536) text.erase(0, text.size() - 4096);
+    }
+  }
+  std::string line;
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t start = text.rfind('\n', end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    line = text.substr(start, end - start);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    std::size_t first = line.find_first_not_of(" \t");
+    line = first == std::string::npos ? "" : line.substr(first);
+    if (!line.empty()) break;
+    end = start == 0 ? 0 : start - 1;
+  }
+  std::string base =
+      program.substr(program.rfind('/') == std::string::npos ? 0 : program.rfind('/') + 1);
+  for (const std::string& prefix : {program + ": ", base + ": "}) {
+    if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+  }
+  for (std::string_view prefix : {"Error - ", "error: ", "Error: "}) {
+    if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+  }
+  if (!line.empty() && line.back() == '.') line.pop_back();
+  std::string printable;
+  for (unsigned char c : line) printable.push_back(c < 32 || c == 127 ? ' ' : static_cast<char>(c));
+  if (printable.size() > 60) printable = printable.substr(0, 57) + "...";
+  if (printable.size() > 1 && printable[0] >= 'A' && printable[0] <= 'Z' && printable[1] >= 'a' &&
+      printable[1] <= 'z') {
+    printable[0] = static_cast<char>(printable[0] + 32);
+  }
+  return printable;
+}
+
+// Runs the print command with the list on its standard input. On failure, `what` is the clause
+// that follows "The printer command lp": "failed (exit 1: no default destination)".
+bool RunPrintCommand(const std::vector<std::string>& words, const std::string& bytes,
+                     std::string& what) {
+  std::vector<std::string> args = words;
   std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
+  argv.reserve(args.size() + 1);
+  for (auto& w : args) argv.push_back(w.data());
   argv.push_back(nullptr);
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    error = std::string("pipe: ") + std::strerror(errno);
+    what = "cannot be started (" + Reason(errno) + ")";
     return false;
   }
+  // What the command says on its standard error is kept for the notice, never shown on the screen.
+  const int errors = ::memfd_create("print-command-errors", MFD_CLOEXEC);
+  int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (devnull >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
+  if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, 1);
+  if (errors >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, errors, 2);
+  } else if (devnull >= 0) {
     posix_spawn_file_actions_adddup2(&actions, devnull, 2);
   }
+  // The command starts with every signal at its default and none blocked, whatever this program
+  // ignores or blocks while it holds the terminal.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[0]);
   if (devnull >= 0) ::close(devnull);
   if (rc != 0) {
     ::close(fds[1]);
-    error = "cannot start print command " + words[0] + ": " + std::strerror(rc);
+    if (errors >= 0) ::close(errors);
+    what = "cannot be started (" + Reason(rc) + ")";
     return false;
   }
   struct sigaction ignore {
   }, old{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < utf8.size()) {
-    ssize_t n = ::write(fds[1], utf8.data() + done, utf8.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  int write_error = 0;
+  bool all_taken = WriteAll(fds[1], bytes, write_error);
   ::close(fds[1]);
   ::sigaction(SIGPIPE, &old, nullptr);
   int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  pid_t waited = 0;
+  while ((waited = ::waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
   }
-  if (!ok || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
-    error = "print command " + words[0] + " failed";
+  const int wait_error = waited < 0 ? errno : 0;
+  std::string said = errors >= 0 ? LastErrorLine(errors, words[0]) : "";
+  if (errors >= 0) ::close(errors);
+  if (waited < 0) {
+    // Without its exit status the job cannot be called printed.
+    what = "failed (its end could not be seen: " + Reason(wait_error) + ")";
+    return false;
+  }
+  if (WIFSIGNALED(wstatus)) {
+    what = "failed (ended by signal " + std::to_string(WTERMSIG(wstatus)) + ")";
+    return false;
+  }
+  if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
+    what = "failed (exit " + std::to_string(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1) +
+           (said.empty() ? "" : ": " + said) + ")";
+    return false;
+  }
+  if (!all_taken) {
+    what = "failed (it stopped reading the list: " + Reason(write_error) + ")";
     return false;
   }
   return true;
@@ -143,27 +258,275 @@ bool RunPrintCommand(const std::string& command, const std::string& utf8, std::s
 
 class SystemPrintSink final : public PrintSink {
  public:
-  explicit SystemPrintSink(std::string command) : command_(std::move(command)) {}
-  void Write(std::string_view text) override { text_.append(text); }
-  bool Close(std::string& error) override {
-    std::string utf8 = Cp437ToUtf8(text_);
-    text_.clear();
-    if (!command_.empty()) {
-      if (RunPrintCommand(command_, utf8, error)) return true;
-      // Not lost: kept in the printer file, and the reason reported.
-      std::string file_error;
-      AppendToFile(utf8, file_error);
+  explicit SystemPrintSink(PrinterSettings settings)
+      : settings_(std::move(settings)), layout_(settings_.page_length) {}
+  void NewList(const std::vector<std::string>& heading) override { layout_.NewList(heading); }
+  void Write(std::string_view text) override { layout_.Write(text); }
+  bool Close(std::string& notice) override {
+    const std::string bytes = EncodeForPrinter(layout_.Finish(), settings_.encoding);
+    if (bytes.empty()) return true;
+    std::string what;
+    if (!settings_.command.empty() && RunPrintCommand(settings_.command, bytes, what)) return true;
+    std::string file_reason;
+    const bool kept = AppendToFile(bytes, file_reason);
+    const std::string file = std::string(kPrinterFile) + " in " + CurrentFolder();
+    if (settings_.command.empty()) {
+      if (kept) return true;
+      notice = "The list was not printed: " + file + " cannot be written (" + file_reason + ").";
       return false;
     }
-    return AppendToFile(utf8, error);
+    notice = "The printer command " + settings_.command[0] + " " + what;
+    notice += kept ? "; the list is kept in " + file + "."
+                   : ", and " + file + " cannot be written (" + file_reason +
+                         "): the list was not printed.";
+    return false;
   }
 
  private:
-  std::string command_;
-  std::string text_;
+  PrinterSettings settings_;
+  PageLayout layout_;
 };
 
+std::string PageLine(const std::string& heading, int page) {
+  const std::string mark = "Page " + std::to_string(page);
+  if (heading.size() + 2 + mark.size() <= 80) {
+    return heading + std::string(80 - heading.size() - mark.size(), ' ') + mark;
+  }
+  return heading + "  " + mark;
+}
+
 }  // namespace
+
+void PrintSink::NewList(const std::vector<std::string>& heading) {
+  for (const std::string& line : heading) Write(line + "\n");
+}
+
+// ------------------------------------------------------------------------------- pages
+
+void PageLayout::NewList(std::vector<std::string> heading) {
+  if (!partial_.empty()) PutLine(std::exchange(partial_, {}), true);
+  if (heading_owed_) StartPage();
+  heading_ = std::move(heading);
+  heading_owed_ = true;
+  page_ = 0;
+}
+
+void PageLayout::Write(std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') {
+      PutLine(partial_, true);
+      partial_.clear();
+    } else {
+      partial_.push_back(c);
+    }
+  }
+}
+
+std::string PageLayout::Finish() {
+  if (!partial_.empty()) PutLine(std::exchange(partial_, {}), false);
+  if (heading_owed_) StartPage();
+  heading_.clear();
+  page_ = 0;
+  lines_on_page_ = 0;
+  return std::exchange(out_, {});
+}
+
+void PageLayout::PutLine(std::string_view line, bool line_end) {
+  const int capacity = std::max(page_length_, static_cast<int>(heading_.size()) + 1);
+  if (page_ == 0 || (page_length_ > 0 && lines_on_page_ >= capacity)) StartPage();
+  out_.append(line);
+  if (line_end) out_.push_back('\n');
+  ++lines_on_page_;
+}
+
+void PageLayout::StartPage() {
+  if (page_length_ > 0 && !out_.empty()) {
+    if (out_.back() != '\n') out_.push_back('\n');
+    out_.push_back('\f');
+  }
+  ++page_;
+  heading_owed_ = false;
+  lines_on_page_ = 0;
+  for (std::size_t i = 0; i < heading_.size(); ++i) {
+    out_ += i == 0 && page_length_ > 0 ? PageLine(heading_[0], page_) : heading_[i];
+    out_.push_back('\n');
+    ++lines_on_page_;
+  }
+}
+
+// ------------------------------------------------------------------------------- encodings
+
+std::string EncodeForPrinter(std::string_view cp437, PrinterEncoding encoding) {
+  if (encoding == PrinterEncoding::kUtf8) return Cp437ToUtf8(cp437);
+  std::string out;
+  out.reserve(cp437.size());
+  for (unsigned char c : cp437) {
+    if (KeptControl(c)) {
+      out.push_back(static_cast<char>(c));
+    } else if (encoding == PrinterEncoding::kAscii) {
+      out.push_back(AsciiFor(c));
+    } else {
+      out.push_back(c < 32 || c == 127 ? ' ' : static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+std::optional<PrinterEncoding> ParsePrinterEncoding(std::string_view name) {
+  std::string lower;
+  for (char c : name) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  if (lower == "utf-8" || lower == "utf8") return PrinterEncoding::kUtf8;
+  if (lower == "cp437" || lower == "ibm437") return PrinterEncoding::kCp437;
+  if (lower == "ascii" || lower == "us-ascii") return PrinterEncoding::kAscii;
+  return std::nullopt;
+}
+
+std::string_view PrinterEncodingName(PrinterEncoding encoding) {
+  switch (encoding) {
+    case PrinterEncoding::kCp437:
+      return "cp437";
+    case PrinterEncoding::kAscii:
+      return "ascii";
+    case PrinterEncoding::kUtf8:
+      break;
+  }
+  return "utf-8";
+}
+
+// ------------------------------------------------------------------------------- command words
+
+std::optional<std::vector<std::string>> SplitCommandWords(std::string_view text,
+                                                          std::string* error) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  auto fail = [&](const char* why) -> std::optional<std::vector<std::string>> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (in_word) words.push_back(std::exchange(word, {}));
+      in_word = false;
+    } else if (c == '\\') {
+      if (i + 1 == text.size()) return fail("a backslash at the end");
+      if (text[i + 1] != '\n') word.push_back(text[i + 1]);
+      ++i;
+      in_word = true;
+    } else if (c == '\'') {
+      std::size_t close = text.find('\'', i + 1);
+      if (close == std::string_view::npos) return fail("a ' without its closing '");
+      word.append(text.substr(i + 1, close - i - 1));
+      i = close;
+      in_word = true;
+    } else if (c == '"') {
+      std::size_t j = i + 1;
+      for (; j < text.size() && text[j] != '"'; ++j) {
+        if (text[j] == '\\' && j + 1 < text.size() &&
+            std::string_view("$`\"\\\n").find(text[j + 1]) != std::string_view::npos) {
+          if (text[j + 1] != '\n') word.push_back(text[j + 1]);
+          ++j;
+        } else {
+          word.push_back(text[j]);
+        }
+      }
+      if (j >= text.size()) return fail("a \" without its closing \"");
+      i = j;
+      in_word = true;
+    } else {
+      word.push_back(c);
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+// ------------------------------------------------------------------------------- the notice
+
+namespace {
+
+// Outside text (a folder's name, what a command said) as the screen shows it: UTF-8 in code page
+// 437 where it has the character, "?" for the rest and for control characters.
+std::string ScreenText(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const int length = c < 0x80         ? 1
+                       : (c >> 5) == 6  ? 2
+                       : (c >> 4) == 14 ? 3
+                       : (c >> 3) == 30 ? 4
+                                        : 0;
+    char32_t cp = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= utf8.size();
+    for (int k = 1; valid && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    const int mapped = valid ? UnicodeToCp437(cp) : -1;
+    out.push_back(mapped < 0 ? '?' : static_cast<char>(mapped));
+    i += valid ? static_cast<std::size_t>(length) : 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void ShowPrintNotice(Console& con, std::string_view notice) {
+  const std::string text = ScreenText(notice) + (notice.empty() ? "" : " ") + "Press any key.";
+  // Word-wrapped into at most two rows of 80; a longer notice is cut.
+  std::vector<std::string> rows;
+  std::string rest = text;
+  while (!rest.empty() && rows.size() < 2) {
+    if (rest.size() <= static_cast<std::size_t>(kCols) || rows.size() == 1) {
+      rows.push_back(rest.substr(0, kCols));
+      if (rest.size() > static_cast<std::size_t>(kCols)) rows.back().replace(kCols - 3, 3, "...");
+      break;
+    }
+    std::size_t cut = rest.rfind(' ', kCols);
+    if (cut == std::string::npos || cut == 0) cut = kCols;
+    rows.push_back(rest.substr(0, cut));
+    rest.erase(0, cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
+  }
+  const int first_row = kRows - static_cast<int>(rows.size()) + 1;
+  const Screen saved = con.screen();
+  const int fg = con.foreground(), bg = con.background();
+  con.SetColors(0, 7);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int row = first_row + static_cast<int>(i);
+    con.MoveCursor(row, 1);
+    con.PrintText(rows[i] + std::string(kCols - rows[i].size(), ' '));
+  }
+  con.MoveCursor(kRows, std::min(kCols, static_cast<int>(rows.back().size()) + 1));
+  con.WaitKey();
+  for (int row = first_row; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      const Cell& cell = saved.At(row, col);
+      con.SetColors(cell.fg, cell.bg);
+      con.MoveCursor(row, col);
+      // Bytes 10 and 13 would be taken for a line end; they show as blanks.
+      const bool line_end = cell.ch == '\n' || cell.ch == '\r';
+      con.PrintText(std::string(1, line_end ? ' ' : static_cast<char>(cell.ch)));
+    }
+  }
+  con.SetColors(fg, bg);
+  con.MoveCursor(saved.cursor_row, saved.cursor_col);
+  con.Refresh();
+}
+
+// ------------------------------------------------------------------------------- the printer
+
+PrinterFactory SystemPrinter(PrinterSettings settings) {
+  return [settings = std::move(settings)](std::string&) -> std::unique_ptr<PrintSink> {
+    return std::make_unique<SystemPrintSink>(settings);
+  };
+}
+
+std::unique_ptr<PrintSink> OpenSystemPrinter(std::string& error) {
+  return SystemPrinter(PrinterSettings{})(error);
+}
 
 char32_t Cp437ToUnicode(unsigned char c) { return kCp437[c]; }
 
@@ -171,7 +534,7 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
   for (unsigned char c : cp437) {
-    if (c == '\n' || c == '\f' || c == '\t') {
+    if (KeptControl(c)) {
       out.push_back(static_cast<char>(c));
     } else {
       AppendUtf8(out, kCp437[c]);
@@ -186,11 +549,6 @@ int UnicodeToCp437(char32_t cp) {
     if (kCp437[static_cast<std::size_t>(i)] == cp) return i;
   }
   return -1;
-}
-
-std::unique_ptr<PrintSink> OpenSystemPrinter(std::string&) {
-  const char* command = std::getenv("HALDRAVEK_PRINTER");
-  return std::make_unique<SystemPrintSink>(command ? command : "");
 }
 
 }  // namespace hv

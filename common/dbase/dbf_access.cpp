@@ -289,6 +289,52 @@ Status DbfAccess::FindKey(int handle, std::string& key, int mode, std::uint32_t&
   return status::kOk;
 }
 
+Status DbfAccess::ReadIndexed(int index_handle, int table_handle, std::string_view key, int mode,
+                              std::size_t count, std::vector<IndexedRecord>& out) {
+  IndexSlot* ix = impl_->Get<IndexSlot>(index_handle);
+  if (!ix) return status::kBadHandle;
+  TableSlot* t = nullptr;
+  if (table_handle != 0 && !(t = impl_->Get<TableSlot>(table_handle))) return status::kBadHandle;
+  std::vector<NdxEntry> entries;
+  Status s;
+  if (mode == 0) {
+    s = ix->index->FindEntries(key, count, entries);
+    if (s != status::kOk) {
+      ix->have_position = false;
+      return s;
+    }
+  } else if (mode == 1) {
+    if (!ix->have_position) return status::kNoPosition;
+    s = ix->index->NextEntries(ix->position, count, entries);
+    if (s != status::kOk) return s;
+  } else {
+    return status::kBadFindMode;
+  }
+  std::vector<IndexedRecord> got(entries.size());
+  if (t && !entries.empty()) {
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(entries.size());
+    for (const NdxEntry& e : entries) numbers.push_back(e.record);
+    std::vector<std::string> records;
+    std::vector<Status> statuses;
+    s = t->table->ReadRecordList(numbers, records, statuses);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      got[i].status = s != status::kOk ? s : statuses[i];
+      if (s == status::kOk) got[i].record = std::move(records[i]);
+    }
+  }
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    got[i].key = std::move(entries[i].key);
+    got[i].record_number = entries[i].record;
+  }
+  if (!got.empty()) {
+    ix->position = {got.back().key, got.back().record_number};
+    ix->have_position = true;
+  }
+  out = std::move(got);
+  return status::kOk;
+}
+
 Status DbfAccess::AddKey(int handle, std::string_view key, std::uint32_t record_number) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;

@@ -30,6 +30,14 @@
 
 namespace hv::dbase {
 
+// An index entry with its record, as DbfAccess::ReadIndexed gives them.
+struct IndexedRecord {
+  std::string key;  // the entry's full key
+  std::uint32_t record_number = 0;
+  Status status = 0;   // of reading the record: 0, or why it could not be read
+  std::string record;  // the whole record, deletion flag first (empty when not read)
+};
+
 class DbfAccess {
  public:
   // data_dirs: read-only directories searched after the current directory.
@@ -57,6 +65,15 @@ class DbfAccess {
   // mode 0: first entry whose key begins with `key`; mode 1: next entry after the last one found.
   // On success `key` becomes the entry's full key and record_number its record.
   Status FindKey(int handle, std::string& key, int mode, std::uint32_t& record_number);
+  // Up to `count` entries in key order with their records, as FindKey and ReadRecord would give
+  // them one by one: mode 0 from the first entry whose key begins with `key`, mode 1 from the
+  // entry after the last one found. The entries are read under one lock of the index, then their
+  // records under one lock of the table (table_handle 0: no records). The position moves to the
+  // last entry given, so FindKey mode 1 and this call go on after it. Fewer entries than asked:
+  // the index ends there. Statuses as FindKey's (122 and 123 when there is no entry at all), and
+  // a record that cannot be read has its own status in its entry; `out` is replaced.
+  Status ReadIndexed(int index_handle, int table_handle, std::string_view key, int mode,
+                     std::size_t count, std::vector<IndexedRecord>& out);
   Status AddKey(int handle, std::string_view key, std::uint32_t record_number);
   Status DeleteKey(int handle, std::string_view key, std::uint32_t record_number);
   Status KeyLength(int handle, int& length);

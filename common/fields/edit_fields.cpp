@@ -18,6 +18,10 @@ std::string ReadField(Console& console, int row, int column, int width, Accept a
   int count = 0;
   while (count <= width) {
     std::string key = console.WaitKey();
+    if (key == keys::Extended(keys::kF1)) {
+      console.ShowHelp();  // the screen comes back as it was, the keys typed so far kept
+      continue;
+    }
     if (key.empty() || keys::IsExtended(key)) continue;
     char c = key[0];
     if (c == keys::kEscape) {

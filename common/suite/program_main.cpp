@@ -8,50 +8,9 @@
 #include <iostream>
 
 #include "terminal/curses_terminal.h"
+#include "terminal/signals.h"
 
 namespace hv {
-namespace {
-
-void PrintUsage(std::ostream& out, const ProgramInfo& info) {
-  out << "Usage: " << info.name << " [--help] [--version]\n";
-}
-
-}  // namespace
-
-std::vector<std::string> DataDirectories() {
-  std::vector<std::string> dirs;
-  if (const char* env = std::getenv("HALDRAVEK_DATA"); env != nullptr && *env != '\0') {
-    dirs.emplace_back(env);
-  }
-  dirs.push_back(OwnDirectory() + "/../" HV_DATA_SUBDIR);
-  return dirs;
-}
-
-std::optional<int> HandleArguments(int argc, char** argv, const ProgramInfo& info) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  for (const auto& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::cout << info.name << " - " << info.summary << "\n\n";
-      PrintUsage(std::cout, info);
-      std::cout << "\n" << info.help;
-      if (!info.help.empty() && info.help.back() != '\n') std::cout << '\n';
-      return 0;
-    }
-    if (a == "--version") {
-      std::cout << info.name << " (Haldravek engine utilities) " << HV_VERSION << '\n';
-      return 0;
-    }
-  }
-  if (info.handle_args) {
-    if (auto code = info.handle_args(args)) return *code;
-  } else if (!args.empty()) {
-    std::cerr << info.name << ": unknown option '" << args.front() << "'\n";
-    PrintUsage(std::cerr, info);
-    std::cerr << "Try '" << info.name << " --help' for more information.\n";
-    return 2;
-  }
-  return std::nullopt;
-}
 
 int ProgramMain(int argc, char** argv, const ProgramInfo& info,
                 const std::function<void(Runtime&)>& run) {
@@ -60,6 +19,13 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
     std::cerr << info.name << ": this is an interactive program; run it on a terminal\n";
     return 1;
   }
+
+  const Settings& settings = ProcessSettings();
+  // The handlers come before the terminal (curses then installs none of its own), and the signals a
+  // previous program of the chain held over its hand-over are delivered to them now.
+  signals::Install();
+  sigset_t handled = signals::Handled();
+  ::sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 
   std::string note;
   SuiteBlock block = SuiteBlockFromEnvironment(&note);
@@ -70,12 +36,14 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
     CursesTerminal terminal;
     if (!terminal.ok()) {
       std::cerr << info.name << ": " << terminal.error() << '\n';
+      if (int sig = signals::PendingTermination(); sig != 0) signals::EndBy(sig);
+      signals::Uninstall();
       return 1;
     }
     SystemClock clock;
-    Console console(terminal, clock);
+    Console console(terminal, clock, SystemPrinter(settings.printer));
     SystemLauncher launcher(console);
-    Runtime rt{console, launcher, block};
+    Runtime rt{console, launcher, block, settings};
     try {
       run(rt);
     } catch (const ProgramTransfer& t) {
@@ -88,26 +56,39 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
       failure = "unexpected exception";
     }
     console.CloseDevice();
+    if (transfer && !transfer->next_program.empty()) terminal.HandTypeaheadOn();
     terminal.Close();
   }
+  for (const std::string& warning : ProcessSettingsWarnings()) {
+    std::cerr << info.name << ": " << warning << '\n';
+  }
+  // From here to the hand-over the signals wait: a termination ends the chain, a stop stops this
+  // program (its terminal restored) before the next one starts, and whatever comes later is held
+  // over the exec for the next program to take once its terminal is set up.
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &handled, &before);
   if (!note.empty()) std::cerr << info.name << ": " << note << '\n';
   if (transfer && !transfer->message.empty())
     std::cerr << info.name << ": " << transfer->message << '\n';
+  if (signal_number == 0) signal_number = signals::PendingTermination();
   if (!failure.empty()) {
     std::cerr << info.name << ": internal error: " << failure << '\n';
+    if (signal_number != 0) signals::EndBy(signal_number);
     return 70;
   }
-  if (signal_number != 0) {
-    // End as the signal would have ended us, now that the terminal is restored.
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-    return 128 + signal_number;
-  }
+  // End as the signal would have ended us, now that the terminal is restored.
+  if (signal_number != 0) signals::EndBy(signal_number);
   if (transfer && !transfer->next_program.empty()) {
+    if (signals::TakeStop()) signals::StopSelf();
+    if (int sig = signals::PendingTermination(); sig != 0) signals::EndBy(sig);
     std::string why = ExecProgram(transfer->next_program, &transfer->block);
     std::cerr << info.name << ": " << why << '\n';
+    signals::Uninstall();
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     return 127;
   }
+  signals::Uninstall();
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   return transfer ? transfer->exit_code : 0;
 }
 

@@ -12,14 +12,18 @@
 
 #include "console/console.h"
 #include "suite/launcher.h"
+#include "suite/settings.h"
 #include "suite/suite_block.h"
 
 namespace hv {
+
+inline const Settings kBuiltInSettings{};
 
 struct Runtime {
   Console& console;
   Launcher& launcher;
   SuiteBlock& block;
+  const Settings& settings = kBuiltInSettings;
 };
 
 struct ProgramInfo {
@@ -38,8 +42,8 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
 // (--help, --version, an unknown option, a program-specific action), nullopt to go on.
 std::optional<int> HandleArguments(int argc, char** argv, const ProgramInfo& info);
 
-// The directories where the installed sample data may be: $HALDRAVEK_DATA when set, then
-// <own dir>/../share/haldravek.
+// The directories where the installed sample data may be: the data folder of the settings when
+// set, then <own dir>/../share/haldravek.
 std::vector<std::string> DataDirectories();
 
 }  // namespace hv

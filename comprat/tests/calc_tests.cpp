@@ -17,38 +17,38 @@ std::string Shown(float ratio) {
 
 TEST(CompressionRatio, WorkedExampleGivesEachStepAndTenPointEightSeven) {
   const RatioResult r = CompressionRatio(4, 3.48f, 64, 5, 0.025f, 0.039f, 4.1f);
-  ASSERT_TRUE(r.defined);
+  ASSERT_TRUE(r.ratio.has_value());
   EXPECT_NEAR(r.bore_area, 12.5664, 5e-5);
   EXPECT_NEAR(r.swept_volume, 43.7311, 5e-5);
   EXPECT_NEAR(r.gasket_volume, 0.51490, 5e-6);
   EXPECT_NEAR(r.clearance_volume, 4.42970, 5e-6);
-  EXPECT_NEAR(r.ratio, 10.872, 5e-4);
-  EXPECT_EQ(Shown(r.ratio), " 10.87");
+  EXPECT_NEAR(*r.ratio, 10.872, 5e-4);
+  EXPECT_EQ(Shown(*r.ratio), " 10.87");
 }
 
 TEST(CompressionRatio, OnlyBoreAndStrokeRaiseTheClearanceToTheLimit) {
   const RatioResult r = CompressionRatio(4, 3.48f, 0, 0, 0, 0, 0);
-  ASSERT_TRUE(r.defined);
+  ASSERT_TRUE(r.ratio.has_value());
   EXPECT_FLOAT_EQ(r.clearance_volume, r.swept_volume / 998.99f);
-  EXPECT_LT(r.ratio, 1000.0f);
-  EXPECT_EQ(Shown(r.ratio), "999.99");
+  EXPECT_LT(*r.ratio, 1000.0f);
+  EXPECT_EQ(Shown(*r.ratio), "999.99");
 }
 
 TEST(CompressionRatio, ClearanceBelowTheLimitIsLiftedEvenWhenNegative) {
   // A dish far larger than the chamber would give a negative clearance volume.
   const RatioResult r = CompressionRatio(4, 3.48f, 10, 200, 0, 0, 0);
-  ASSERT_TRUE(r.defined);
+  ASSERT_TRUE(r.ratio.has_value());
   EXPECT_GT(r.clearance_volume, 0);
-  EXPECT_EQ(Shown(r.ratio), "999.99");
+  EXPECT_EQ(Shown(*r.ratio), "999.99");
 }
 
 TEST(CompressionRatio, DishedPistonAndDeckLowerTheRatio) {
   const RatioResult flat = CompressionRatio(4, 3.48f, 64, 0, 0, 0.039f, 4.1f);
   const RatioResult dished = CompressionRatio(4, 3.48f, 64, -12, 0, 0.039f, 4.1f);
   const RatioResult decked = CompressionRatio(4, 3.48f, 64, 0, 0.025f, 0.039f, 4.1f);
-  ASSERT_TRUE(flat.defined && dished.defined && decked.defined);
-  EXPECT_LT(dished.ratio, flat.ratio);
-  EXPECT_LT(decked.ratio, flat.ratio);
+  ASSERT_TRUE(flat.ratio.has_value() && dished.ratio.has_value() && decked.ratio.has_value());
+  EXPECT_LT(*dished.ratio, *flat.ratio);
+  EXPECT_LT(*decked.ratio, *flat.ratio);
   // 64 cc + 12 cc of dish: the clearance grows by exactly 12 / 16.386 in3.
   EXPECT_NEAR(dished.clearance_volume - flat.clearance_volume, 12 / 16.386, 1e-5);
 }
@@ -60,37 +60,26 @@ TEST(CompressionRatio, NoSweptVolumeGivesNoRatio) {
   for (const Case c : {Case{0, 0}, Case{0, 3.48f}, Case{4, 0}, Case{4, -3.48f}, Case{-4, -1}}) {
     SCOPED_TRACE(testing::Message() << c.bore << " x " << c.stroke);
     const RatioResult r = CompressionRatio(c.bore, c.stroke, 64, 5, 0.025f, 0.039f, 4.1f);
-    EXPECT_FALSE(r.defined);
-    EXPECT_EQ(r.ratio, 0);
-    EXPECT_FALSE(std::isnan(r.ratio));
+    EXPECT_FALSE(r.ratio.has_value());
   }
   // Every figure 0, as at the start of a run.
-  EXPECT_FALSE(CompressionRatio(0, 0, 0, 0, 0, 0, 0).defined);
+  EXPECT_FALSE(CompressionRatio(0, 0, 0, 0, 0, 0, 0).ratio.has_value());
 }
 
 TEST(CompressionRatio, NegativeBoreSquaresToAPositiveArea) {
   const RatioResult r = CompressionRatio(-4, 3.48f, 64, 5, 0.025f, 0.039f, 4.1f);
-  ASSERT_TRUE(r.defined);
-  EXPECT_EQ(Shown(r.ratio), " 10.87");
+  ASSERT_TRUE(r.ratio.has_value());
+  EXPECT_EQ(Shown(*r.ratio), " 10.87");
 }
 
 TEST(CompressionRatio, HugeFiguresStayFinite) {
   const RatioResult r =
       CompressionRatio(9999999, 9999999, 9999999, -9999999, 9999999, 9999999, 9999999);
-  ASSERT_TRUE(r.defined);
-  EXPECT_TRUE(std::isfinite(r.ratio));
-  EXPECT_GT(r.ratio, 1);
+  ASSERT_TRUE(r.ratio.has_value());
+  EXPECT_TRUE(std::isfinite(*r.ratio));
+  EXPECT_GT(*r.ratio, 1);
   const RatioResult overflow = CompressionRatio(1e20f, 1e20f, 0, 0, 0, 0, 0);
-  EXPECT_FALSE(overflow.defined);
-  EXPECT_EQ(overflow.ratio, 0);
-}
-
-TEST(YesNoAnswer, FirstLetterAfterBlanksInUpperCase) {
-  EXPECT_EQ(YesNoAnswer("b"), "B");
-  EXPECT_EQ(YesNoAnswer("  bx"), "B");
-  EXPECT_EQ(YesNoAnswer("Menu"), "M");
-  EXPECT_EQ(YesNoAnswer(""), "");
-  EXPECT_EQ(YesNoAnswer("   "), "");
+  EXPECT_FALSE(overflow.ratio.has_value());
 }
 
 TEST(ChartKeys, SearchKeyJoinsTheDigitsAndPistonKeyAddsTheEngine) {

@@ -191,10 +191,10 @@ TEST(Swept, PercentOfSweptVolumeByCrankAngle) {
 }
 
 TEST(ToSingle, BeyondFloatRangeBecomesInfinity) {
-  EXPECT_EQ(ToSingle(1e300), std::numeric_limits<float>::infinity());
-  EXPECT_EQ(ToSingle(-1e300), -std::numeric_limits<float>::infinity());
-  EXPECT_EQ(ToSingle(0.5), 0.5f);
-  EXPECT_FALSE(AllFinite({1, ToSingle(1e39)}));
+  EXPECT_EQ(hv::StoreSingle(1e300), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(hv::StoreSingle(-1e300), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(hv::StoreSingle(0.5), 0.5f);
+  EXPECT_FALSE(AllFinite({1, hv::StoreSingle(1e39)}));
   EXPECT_TRUE(AllFinite({1, 2}));
 }
 

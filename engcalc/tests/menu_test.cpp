@@ -161,14 +161,15 @@ TEST(AskFieldKeys, WidthLimitBackspaceAndExtendedKeys) {
   EXPECT_EQ(edited.Text(22, 14, 2), "7 ");
   EXPECT_EQ(edited.At(22, 15).bg, 7) << "the emptied cell is inverse again";
 
-  // A function key adds both of its characters, even past the width; "2" is then dropped.
+  // A function key other than F1 (help) adds both of its characters, even past the width; "2" is
+  // then dropped.
   ProgramHarness fkey("1");
-  fkey.terminal.Key(hv::keys::Extended(hv::keys::kF1));
+  fkey.terminal.Key(hv::keys::Extended(hv::keys::kF1 + 1));
   fkey.terminal.Type("2");
   RunEngCalc(fkey);
   EXPECT_EQ(fkey.Text(22, 14, 1), "1");
   EXPECT_EQ(fkey.At(22, 15).ch, 0);
-  EXPECT_EQ(fkey.Text(22, 16, 1), ";");
+  EXPECT_EQ(fkey.Text(22, 16, 1), "<");
 }
 
 TEST(AskFieldKeys, FunctionKeyAnswerCountsAsItsLeadingNumber) {

@@ -80,38 +80,40 @@ TEST(AirCorrectionFactorTest, StandardDryAirCorrection) {
   // 29.92 / 29.2805 × √(540 / 520)
   const DryAir a = DryAirPressure(29.92f, 80, 70);
   const Factor f = AirCorrectionFactor(29.92f, 60, 80, a.pd);
-  ASSERT_EQ(f.status, FactorStatus::kOk);
-  ExpectShown(f.cf, 1.0413, 4);
+  ASSERT_TRUE(f.has_value());
+  ExpectShown(*f, 1.0413, 4);
   // Observed air at the standard temperature and a dry-air pressure of the standard: exactly 1.
-  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 60, 29.92f).cf, 1.0f);
+  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 60, 29.92f).value_or(0), 1.0f);
   // Lower pressure and hotter air both raise the factor.
-  ExpectShown(AirCorrectionFactor(29.92f, 60, 100, DryAirPressure(25, 100, 70).pd).cf, 1.2662, 4);
-  ExpectShown(AirCorrectionFactor(29.92f, 60, 40, DryAirPressure(30.5f, 40, 35).pd).cf, 0.9678, 4);
+  ExpectShown(AirCorrectionFactor(29.92f, 60, 100, DryAirPressure(25, 100, 70).pd).value_or(0),
+              1.2662, 4);
+  ExpectShown(AirCorrectionFactor(29.92f, 60, 40, DryAirPressure(30.5f, 40, 35).pd).value_or(0),
+              0.9678, 4);
   // The standards enter as the numerator and the denominator of their ratios.
-  ExpectShown(AirCorrectionFactor(29.92f * 2, 60, 60, 29.92f).cf, 2.0, 4);
-  ExpectShown(AirCorrectionFactor(29.92f, 60 + 520 * 3, 60, 29.92f).cf, 0.5, 4);
+  ExpectShown(AirCorrectionFactor(29.92f * 2, 60, 60, 29.92f).value_or(0), 2.0, 4);
+  ExpectShown(AirCorrectionFactor(29.92f, 60 + 520 * 3, 60, 29.92f).value_or(0), 0.5, 4);
 }
 
 TEST(AirCorrectionFactorTest, CannotBeFormed) {
-  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 80, 0.0f).status, FactorStatus::kDryAirNotPositive);
-  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 80, -0.5f).status, FactorStatus::kDryAirNotPositive);
+  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 80, 0.0f).why(), NoFactor::kDryAirNotPositive);
+  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 80, -0.5f).why(), NoFactor::kDryAirNotPositive);
   // An observed barometer of 0 leaves a negative dry-air pressure.
-  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 80, DryAirPressure(0, 80, 70).pd).status,
-            FactorStatus::kDryAirNotPositive);
-  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, -460, 29).status, FactorStatus::kTemperatureTooLow);
-  EXPECT_EQ(AirCorrectionFactor(29.92f, -460, 60, 29).status, FactorStatus::kTemperatureTooLow);
-  EXPECT_EQ(AirCorrectionFactor(29.92f, -500, 60, 29).status, FactorStatus::kTemperatureTooLow);
-  EXPECT_EQ(AirCorrectionFactor(29.92f, -459.5f, -459.5f, 29.92f).status, FactorStatus::kOk);
+  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 80, DryAirPressure(0, 80, 70).pd).why(),
+            NoFactor::kDryAirNotPositive);
+  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, -460, 29).why(), NoFactor::kTemperatureTooLow);
+  EXPECT_EQ(AirCorrectionFactor(29.92f, -460, 60, 29).why(), NoFactor::kTemperatureTooLow);
+  EXPECT_EQ(AirCorrectionFactor(29.92f, -500, 60, 29).why(), NoFactor::kTemperatureTooLow);
+  EXPECT_TRUE(AirCorrectionFactor(29.92f, -459.5f, -459.5f, 29.92f).has_value());
   // A wet bulb so high that the saturation pressure has no finite value.
   const DryAir extreme = DryAirPressure(29.92f, 80, 30000);
   EXPECT_FALSE(std::isfinite(extreme.pd));
-  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 80, extreme.pd).status, FactorStatus::kOutOfRange);
+  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 80, extreme.pd).why(), NoFactor::kOutOfRange);
   // Beyond a wet bulb of about 8e8 the base of the power falls below -1.
-  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 80, DryAirPressure(29.92f, 80, 1e9f).pd).status,
-            FactorStatus::kOutOfRange);
+  EXPECT_EQ(AirCorrectionFactor(29.92f, 60, 80, DryAirPressure(29.92f, 80, 1e9f).pd).why(),
+            NoFactor::kOutOfRange);
   // A ratio beyond the single range.
-  EXPECT_EQ(AirCorrectionFactor(3e38f, 60, 80, 1e-3f).status, FactorStatus::kOutOfRange);
-  EXPECT_EQ(AirCorrectionFactor(0, -459.99f, 3e38f, 29.92f).status, FactorStatus::kOutOfRange);
+  EXPECT_EQ(AirCorrectionFactor(3e38f, 60, 80, 1e-3f).why(), NoFactor::kOutOfRange);
+  EXPECT_EQ(AirCorrectionFactor(0, -459.99f, 3e38f, 29.92f).why(), NoFactor::kOutOfRange);
 }
 
 TEST(WarningTest, TenPercentInSinglePrecision) {
@@ -124,7 +126,7 @@ TEST(WarningTest, TenPercentInSinglePrecision) {
   EXPECT_TRUE(NeedsWarning(0.0f));
   EXPECT_TRUE(NeedsWarning(-1.0f));
   // A factor of exactly 1.1 as the screens form it: PS 1.1 over a dry-air pressure of 1.
-  EXPECT_EQ(AirCorrectionFactor(1.1f, 79, 79, DryAirPressure(2, 79, 79).pd).cf, 1.1f);
+  EXPECT_EQ(AirCorrectionFactor(1.1f, 79, 79, DryAirPressure(2, 79, 79).pd).value_or(0), 1.1f);
 }
 
 TEST(CorrectedFiguresTest, CorrectedHorsepowerAndTorque) {
@@ -137,12 +139,12 @@ TEST(CorrectedFiguresTest, CorrectedHorsepowerAndTorque) {
 }
 
 TEST(ToSingleTest, RangeEdges) {
-  EXPECT_EQ(ToSingle(FLT_MAX), FLT_MAX);
-  EXPECT_EQ(ToSingle(-static_cast<double>(FLT_MAX)), -FLT_MAX);
-  EXPECT_EQ(ToSingle(1e39), std::numeric_limits<float>::infinity());
-  EXPECT_EQ(ToSingle(-1e39), -std::numeric_limits<float>::infinity());
-  EXPECT_EQ(ToSingle(0.1), 0.1f);
-  EXPECT_TRUE(std::isnan(ToSingle(std::nan(""))));
+  EXPECT_EQ(hv::StoreSingle(FLT_MAX), FLT_MAX);
+  EXPECT_EQ(hv::StoreSingle(-static_cast<double>(FLT_MAX)), -FLT_MAX);
+  EXPECT_EQ(hv::StoreSingle(1e39), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(hv::StoreSingle(-1e39), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(hv::StoreSingle(0.1), 0.1f);
+  EXPECT_TRUE(std::isnan(hv::StoreSingle(std::nan(""))));
 }
 
 }  // namespace

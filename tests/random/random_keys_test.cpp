@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, RandomKeys, ::testing::ValuesIn(Programs()),
 TEST(RandomKeysCamreg, FilesStayConsistent) {
   hv::testing::WorkDir dir("hv-random-camreg");
   std::string message;
-  ASSERT_TRUE(camreg::CreateEmptyCamSet(".", message)) << message;
+  ASSERT_TRUE(camreg::CreateMissingCamPieces(".", message)) << message;
   std::uint64_t keys = EnvNumber("HV_RANDOM_KEYS", 2000);
   std::vector<std::uint64_t> seeds = {1, 2, 3};
   if (const char* s = std::getenv("HV_RANDOM_SEED")) seeds = {std::strtoull(s, nullptr, 10)};

@@ -42,7 +42,7 @@ pid_t StartWriter(const std::string& dir, const std::string& tag, int count,
                   const std::string& out) {
   pid_t pid = ::fork();
   if (pid == 0) {
-    std::freopen(out.c_str(), "w", stdout);
+    if (std::freopen(out.c_str(), "w", stdout) == nullptr) ::_exit(126);
     ::execl(kWriter.c_str(), kWriter.c_str(), dir.c_str(), tag.c_str(),
             std::to_string(count).c_str(), static_cast<char*>(nullptr));
     ::_exit(127);

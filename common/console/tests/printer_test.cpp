@@ -4,74 +4,269 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "testing/program_harness.h"
 #include "testing/work_dir.h"
 
 namespace hv {
 namespace {
 
 namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // Each test runs in a folder of its own, as the printer file goes to the current folder.
 class PrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override { unsetenv("HALDRAVEK_PRINTER"); }
-  void TearDown() override { unsetenv("HALDRAVEK_PRINTER"); }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+  // A print command: a script with this body, made executable.
+  std::string Script(const std::string& name, const std::string& body) {
+    std::ofstream(dir_ / name) << "#!/bin/sh\n" << body;
+    fs::permissions(dir_ / name, fs::perms::owner_all);
+    return (dir_ / name).string();
   }
-  void Print(std::string_view text, bool expect_ok = true) {
+  // One job: a list with this heading and text; the notice when it was not delivered.
+  std::string Print(const PrinterSettings& settings, std::string_view text,
+                    const Words& heading = {}) {
     std::string error;
-    auto sink = OpenSystemPrinter(error);
-    ASSERT_TRUE(sink);
+    auto sink = SystemPrinter(settings)(error);
+    EXPECT_TRUE(sink);
+    if (!heading.empty()) sink->NewList(heading);
     sink->Write(text);
-    EXPECT_EQ(sink->Close(error), expect_ok) << error;
+    std::string notice;
+    const bool delivered = sink->Close(notice);
+    EXPECT_EQ(delivered, notice.empty()) << notice;
+    return notice;
   }
   hv::testing::WorkDir work_{"hv-printer"};
   const fs::path dir_ = work_.path();
 };
 
-TEST_F(PrinterTest, WithoutSettingListsAreAppendedToTheFileAsUtf8) {
-  Print("\xDA\xC4\xBF list one\n");
-  Print("list two\n");
+TEST_F(PrinterTest, WithoutCommandListsAreAppendedToTheFileAsUtf8) {
+  PrinterSettings plain;
+  plain.page_length = 0;
+  EXPECT_EQ(Print(plain, "\xDA\xC4\xBF list one\n"), "");
+  EXPECT_EQ(Print(plain, "list two\n"), "");
   EXPECT_EQ(Read("lpt1.txt"), "┌─┐ list one\nlist two\n");
 }
 
-TEST_F(PrinterTest, CommandGetsTheListOnStdinAndNothingTypedIsRunByAShell) {
-  // The print command: a script that keeps what it receives.
-  std::ofstream(dir_ / "fake-lp") << "#!/bin/sh\necho \"args: $*\" > received\ncat >> received\n";
-  fs::permissions(dir_ / "fake-lp", fs::perms::owner_all);
-  setenv("HALDRAVEK_PRINTER", (dir_ / "fake-lp").c_str(), 1);
+TEST_F(PrinterTest, CommandGetsTheListOnStdinWithItsWordsAndNoShellSeesIt) {
+  PrinterSettings s;
+  const std::string lp =
+      Script("fake-lp", "for a in \"$@\"; do echo \"[$a]\"; done > received\ncat >> received\n");
+  s.command = *SplitCommandWords(lp + " -d 'front desk' \"say \\\"hi\\\"\" back\\ slash $HOME;x *");
   // Text that a shell would run if it ever saw it.
-  Print("part $(touch pwned1); touch pwned2 `touch pwned3`\n");
-  EXPECT_EQ(Read("received"), "args: \npart $(touch pwned1); touch pwned2 `touch pwned3`\n");
+  EXPECT_EQ(Print(s, "part $(touch pwned1); touch pwned2 `touch pwned3`\n"), "");
+  EXPECT_EQ(Read("received"),
+            "[-d]\n[front desk]\n[say \"hi\"]\n[back slash]\n[$HOME;x]\n[*]\n"
+            "part $(touch pwned1); touch pwned2 `touch pwned3`\n");
   EXPECT_FALSE(fs::exists("pwned1") || fs::exists("pwned2") || fs::exists("pwned3"));
   EXPECT_FALSE(fs::exists("lpt1.txt"));
 }
 
-TEST_F(PrinterTest, SettingIsSplitIntoWordsNotGivenToAShell) {
-  std::ofstream(dir_ / "fake-lp") << "#!/bin/sh\necho \"$#:$1:$2\" > received\ncat > /dev/null\n";
-  fs::permissions(dir_ / "fake-lp", fs::perms::owner_all);
-  setenv("HALDRAVEK_PRINTER", ((dir_ / "fake-lp").string() + " -d office;touch pwned").c_str(), 1);
-  Print("x\n");
-  EXPECT_EQ(Read("received"), "3:-d:office;touch\n");
-  EXPECT_FALSE(fs::exists("pwned"));
+TEST(CommandWords, SplitAsAShellSplitsWithoutExpanding) {
+  struct Case {
+    std::string text;
+    Words words;
+  };
+  const Case cases[] = {
+      {"lp", {"lp"}},
+      {"  lp   -d\toffice  ", {"lp", "-d", "office"}},
+      {"", {}},
+      {"lp -o 'page-left=36 cpi=12'", {"lp", "-o", "page-left=36 cpi=12"}},
+      {"a'b'\"c\"d", {"abcd"}},
+      {"'it''s'", {"its"}},
+      {"''", {""}},
+      {"x 'a\\b'", {"x", "a\\b"}},                // backslash is literal in single quotes
+      {"x \"a\\b\\$c\\\\\"", {"x", "a\\b$c\\"}},  // in double quotes it escapes only $ ` " \.
+      {"x a\\ b \\'q\\'", {"x", "a b", "'q'"}},
+      {"x ~ $HOME `id` $(id) *.txt", {"x", "~", "$HOME", "`id`", "$(id)", "*.txt"}},
+      {"x a;b|c&d", {"x", "a;b|c&d"}},
+  };
+  for (const Case& c : cases) {
+    auto words = SplitCommandWords(c.text);
+    ASSERT_TRUE(words) << c.text;
+    EXPECT_EQ(*words, c.words) << c.text;
+  }
+  for (const char* bad : {"lp 'x", "lp \"x", "lp x\\", "\"a\\\""}) {
+    std::string why;
+    EXPECT_FALSE(SplitCommandWords(bad, &why)) << bad;
+    EXPECT_FALSE(why.empty()) << bad;
+  }
 }
 
-TEST_F(PrinterTest, AListTheCommandCannotTakeIsKeptInTheFile) {
-  setenv("HALDRAVEK_PRINTER", "/nonexistent/lp", 1);
-  Print("kept\n", false);
-  EXPECT_EQ(Read("lpt1.txt"), "kept\n");
-  setenv("HALDRAVEK_PRINTER", "false", 1);
-  Print("kept too\n", false);
-  EXPECT_EQ(Read("lpt1.txt"), "kept\nkept too\n");
+TEST_F(PrinterTest, AFailedJobSaysWhyAndKeepsTheListInTheFile) {
+  const std::string folder = fs::current_path().string();
+  const std::string kept = "; the list is kept in lpt1.txt in " + folder + ".";
+  struct Case {
+    Words command;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {{Script("lp", "cat >/dev/null\necho 'lp: Error - No default destination.' >&2\nexit 1\n")},
+       "The printer command " + (dir_ / "lp").string() +
+           " failed (exit 1: no default destination)" + kept},
+      {{"false"}, "The printer command false failed (exit 1)" + kept},
+      {{"/nonexistent/lp"},
+       "The printer command /nonexistent/lp cannot be started (no such file or directory)" + kept},
+      {{Script("killed", "kill -9 $$\n")},
+       "The printer command " + (dir_ / "killed").string() + " failed (ended by signal 9)" + kept},
+      // A command that ends well without taking the list has not printed it.
+      {{"true"},
+       "The printer command true failed (it stopped reading the list: broken pipe)" + kept},
+  };
+  PrinterSettings s;
+  s.page_length = 0;
+  std::string expected_file;
+  // Long enough not to fit in the pipe at once, so that a command that does not read is noticed.
+  const std::string list = std::string(200000, 'x') + "\n";
+  for (const Case& c : cases) {
+    s.command = c.command;
+    EXPECT_EQ(Print(s, list), c.notice);
+    expected_file += list;
+    EXPECT_EQ(Read("lpt1.txt"), expected_file) << c.notice;
+  }
+}
+
+TEST_F(PrinterTest, WhenTheFileCannotTakeTheListEitherTheNoticeSaysItWasNotPrinted) {
+  fs::create_directory("lpt1.txt");  // not a file that can be written, even for root
+  const std::string file = "lpt1.txt in " + fs::current_path().string();
+  PrinterSettings s;
+  EXPECT_EQ(Print(s, "lost?\n"),
+            "The list was not printed: " + file + " cannot be written (is a directory).");
+  s.command = {"false"};
+  EXPECT_EQ(Print(s, "lost?\n"), "The printer command false failed (exit 1), and " + file +
+                                     " cannot be written (is a directory): the list was not "
+                                     "printed.");
+}
+
+std::string Layout(int page_length, const std::vector<std::pair<Words, std::string>>& lists) {
+  PageLayout layout(page_length);
+  for (const auto& [heading, text] : lists) {
+    layout.NewList(heading);
+    layout.Write(text);
+  }
+  return layout.Finish();
+}
+
+std::string Pad(const std::string& heading, const std::string& page) {
+  return heading + std::string(80 - heading.size() - page.size(), ' ') + page;
+}
+
+TEST(PageLayout, HeadingAndPageNumberOnEveryPageAndFormFeedsBetween) {
+  const Words heading = {"Camshafts", "---"};
+  // Five lines a page: the heading and three lines.
+  EXPECT_EQ(Layout(5, {{heading, "1\n2\n3\n4\n5\n6\n7\n"}}),
+            Pad("Camshafts", "Page 1") + "\n---\n1\n2\n3\n\f" + Pad("Camshafts", "Page 2") +
+                "\n---\n4\n5\n6\n\f" + Pad("Camshafts", "Page 3") + "\n---\n7\n");
+  // A list that fills its last page exactly gets no page that holds only the heading.
+  EXPECT_EQ(Layout(5, {{heading, "1\n2\n3\n"}}), Pad("Camshafts", "Page 1") + "\n---\n1\n2\n3\n");
+  // Page length 0: the heading once, no numbers, no form feeds.
+  EXPECT_EQ(Layout(0, {{heading, "1\n2\n3\n4\n5\n6\n7\n"}}),
+            "Camshafts\n---\n1\n2\n3\n4\n5\n6\n7\n");
+  // A list without lines still shows its heading; a line without a line end is kept.
+  EXPECT_EQ(Layout(5, {{heading, ""}}), Pad("Camshafts", "Page 1") + "\n---\n");
+  EXPECT_EQ(Layout(5, {{heading, "1\n2"}}), Pad("Camshafts", "Page 1") + "\n---\n1\n2");
+  // A heading as long as the page leaves one line a page.
+  EXPECT_EQ(Layout(2, {{heading, "1\n2\n"}}), Pad("Camshafts", "Page 1") + "\n---\n1\n\f" +
+                                                  Pad("Camshafts", "Page 2") + "\n---\n2\n");
+  // A heading too long for the number at its right gets it after two blanks.
+  const std::string wide(76, 'W');
+  EXPECT_EQ(Layout(66, {{{wide}, "1\n"}}), wide + "  Page 1\n1\n");
+  // Two lists in one job: each begins on a page of its own, numbered from 1.
+  EXPECT_EQ(Layout(4, {{{"A"}, "1\n2\n3\n4\n"}, {{"B"}, "5\n"}}),
+            Pad("A", "Page 1") + "\n1\n2\n3\n\f" + Pad("A", "Page 2") + "\n4\n\f" +
+                Pad("B", "Page 1") + "\n5\n");
+  // Text without a heading is still cut into pages.
+  EXPECT_EQ(Layout(2, {{{}, "1\n2\n3\n"}}), "1\n2\n\f3\n");
+}
+
+TEST(Encodings, Utf8Cp437AndAsciiByteForByte) {
+  // Box corners and lines, a tee, an accented letter, a degree sign, a tab, a form feed, and the
+  // control characters ESC and SO that must not reach a printer as commands.
+  const std::string text = "\xDA\xC4\xBF\xB3\xC3\xB4\xC0\xD9\xC5 Caf\x82 90\xF8\t\f\x1B\x0E!\n";
+  EXPECT_EQ(EncodeForPrinter(text, PrinterEncoding::kUtf8), "┌─┐│├┤└┘┼ Café 90°\t\f←♫!\n");
+  EXPECT_EQ(EncodeForPrinter(text, PrinterEncoding::kCp437),
+            "\xDA\xC4\xBF\xB3\xC3\xB4\xC0\xD9\xC5 Caf\x82 90\xF8\t\f  !\n");
+  EXPECT_EQ(EncodeForPrinter(text, PrinterEncoding::kAscii), "+-+|+++++ Cafe 90?\t\f  !\n");
+  // Every code page 437 character stays one byte wide in ASCII, so columns stay where they were.
+  std::string all;
+  for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+  const std::string ascii = EncodeForPrinter(all, PrinterEncoding::kAscii);
+  ASSERT_EQ(ascii.size(), 256u);
+  for (unsigned char c : ascii) EXPECT_TRUE(c < 128) << int(c);
+  EXPECT_EQ(EncodeForPrinter("\xBA\xCD\xC9\xB0\xDB", PrinterEncoding::kAscii), "|-+##");
+
+  EXPECT_EQ(ParsePrinterEncoding("UTF-8"), PrinterEncoding::kUtf8);
+  EXPECT_EQ(ParsePrinterEncoding("cp437"), PrinterEncoding::kCp437);
+  EXPECT_EQ(ParsePrinterEncoding("Ascii"), PrinterEncoding::kAscii);
+  EXPECT_EQ(ParsePrinterEncoding("latin1"), std::nullopt);
+  for (auto e : {PrinterEncoding::kUtf8, PrinterEncoding::kCp437, PrinterEncoding::kAscii}) {
+    EXPECT_EQ(ParsePrinterEncoding(PrinterEncodingName(e)), e);
+  }
+}
+
+TEST_F(PrinterTest, PagesAndEncodingReachTheCommand) {
+  PrinterSettings s;
+  s.command = {Script("fake-lp", "cat > received\n")};
+  s.encoding = PrinterEncoding::kCp437;
+  s.page_length = 3;
+  EXPECT_EQ(Print(s, "a\xC4\nb\nc\n", {"Head\xB3"}), "");
+  EXPECT_EQ(Read("received"),
+            Pad("Head\xB3", "Page 1") + "\na\xC4\nb\n\f" + Pad("Head\xB3", "Page 2") + "\nc\n");
+}
+
+TEST(PrintNotice, ShownOnTheBottomRowsUntilAKeyThenTheRowsComeBack) {
+  testing::ProgramHarness h("x");
+  Console& con = h.console;
+  con.MoveCursor(24, 1);
+  con.SetColors(15, 0);
+  con.PrintText("row 24 as it was");
+  con.MoveCursor(25, 10);
+  con.PrintText("row 25");
+  con.MoveCursor(3, 7);
+  con.SetColors(7, 0);
+  const Screen before = con.screen();
+  const std::string notice =
+      "The printer command lp failed (exit 1: no default destination); the list is kept in "
+      "lpt1.txt in /home/x/haldravek.";
+  bool shown = false;
+  h.terminal.on_read = [&](const Screen& seen) {
+    if (shown) return;
+    shown = true;
+    EXPECT_EQ(seen.Text(24, 1, 80),
+              "The printer command lp failed (exit 1: no default destination); the list is kept");
+    EXPECT_EQ(seen.Text(25, 1, 80), Pad("in lpt1.txt in /home/x/haldravek. Press any key.", ""));
+    EXPECT_EQ(seen.At(25, 1), (Cell{'i', 0, 7}));
+  };
+  h.Run([&](Runtime& rt) { ShowPrintNotice(rt.console, notice); });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(con.screen().cells, before.cells) << h.Dump();
+  EXPECT_EQ(con.CursorPosition(), (CursorPos{3, 7}));
+  EXPECT_EQ(con.foreground(), 7);
+
+  // A short notice takes row 25 alone; outside text shows in code page 437, control characters
+  // and what it cannot show as "?".
+  testing::ProgramHarness k("x");
+  int reads = 0;
+  k.terminal.on_read = [&](const Screen& seen) {
+    ++reads;
+    EXPECT_EQ(seen.Text(24, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(seen.Text(25, 1, 40),
+              Pad("Kept in /home/jos\x82/\xE3?/?x. Press any key.", "").substr(0, 40));
+  };
+  k.Run([&](Runtime& rt) {
+    ShowPrintNotice(rt.console, "Kept in /home/jos\xC3\xA9/\xCF\x80\xE2\x82\xAC/\nx.");
+  });
+  EXPECT_EQ(reads, 1);
 }
 
 }  // namespace

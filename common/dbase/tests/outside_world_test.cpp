@@ -169,7 +169,7 @@ TEST(FailedWrites, AFullDiskLeavesEveryFileAsItWas) {
     std::string dir;
     ~Unmount() {
       std::filesystem::current_path(dir);  // out of the mount, whatever failed before
-      std::system("umount full");
+      if (std::system("umount full") != 0) ADD_FAILURE() << "the tmpfs could not be unmounted";
     }
   } unmount{dir.path()};
   std::filesystem::current_path("full");

@@ -1,0 +1,316 @@
+// The list of camshafts in index order (main-menu choices 4 and 5): on the screen a page at a
+// time, or on the printer. The entries are read as the pages need them, so the first page shows as
+// soon as it is read whatever the size of the list, and a printed list streams to the printer.
+#include <deque>
+#include <vector>
+
+#include "camreg_shared.h"
+#include "console/keys.h"
+
+namespace camreg {
+
+namespace {
+
+constexpr std::size_t kRowsPerPage = 17;
+// Rows read at a time for the printer.
+constexpr std::size_t kPrintBatch = 64;
+const std::string kListTitle = "Haldravek Gear Camshaft List";
+
+// The fields a row of the list shows, and the column each starts in.
+struct ListColumn {
+  int column;
+  Field field;
+};
+constexpr ListColumn kListColumns[] = {
+    {1, kPartNumber},         {11, kTtcoPartNumber},     {21, kFamilyKey},
+    {28, kIntakeDuration050}, {33, kExhaustDuration050}, {39, kSaeDuration},
+    {50, kIntakeCenterline},  {55, kExhaustCenterline},  {62, kSpringLoadSeat},
+    {67, kSpringLoadOpen},
+};
+
+std::string ColumnHeading(bool second) {
+  std::string head;
+  if (!second) {
+    Place(head, 1, "H.G.");
+    Place(head, 11, "TTCo");
+    Place(head, 21, "Eng.");
+    Place(head, 28, ".050 Dur.");
+    Place(head, 39, "SAE Dur.");
+    Place(head, 50, "Lobe Ctr.");
+    Place(head, 62, "Spr. Load");
+  } else {
+    Place(head, 1, "Part No.");
+    Place(head, 11, "Part No.");
+    Place(head, 21, "Fam.");
+    Place(head, 28, "Int  Exh");
+    Place(head, 40, "Int Exh");
+    Place(head, 50, "Int  Exh");
+    Place(head, 62, "Seat Open");
+  }
+  return head;
+}
+
+std::string RowText(const CamRecord& values) {
+  std::string text;
+  for (const ListColumn& column : kListColumns) {
+    Place(text, column.column, Printable(values[column.field]));
+  }
+  return text;
+}
+
+std::string Rule() { return Repeat(static_cast<char>(196), 69); }
+
+std::string Total(std::size_t listed) {
+  return std::to_string(listed) + (listed == 1 ? " camshaft" : " camshafts");
+}
+
+}  // namespace
+
+// One row of the listing and the record it shows.
+struct CamReg::ListRow {
+  std::string text;
+  std::uint32_t record = 0;
+  bool readable = true;
+};
+
+// The entries of one index whose keys begin with one of `prefixes` (searched in turn; "" is every
+// entry), with their records, in index order. ReadRows is the one place the listing reads its
+// files.
+class CamReg::ListReader {
+ public:
+  ListReader(hv::dbase::DbfAccess& db, int table, int index, std::vector<std::string> prefixes)
+      : db_(db), table_(table), index_(index), prefixes_(std::move(prefixes)) {}
+
+  // Appends up to `n` further rows (a record that is marked deleted is no row).
+  void ReadRows(std::size_t n, std::deque<ListRow>& rows) {
+    std::string key;
+    std::uint32_t record_number = 0;
+    for (std::size_t got = 0; got < n && NextEntry(key, record_number);) {
+      std::string record;
+      CamRecord values;
+      const Status st = ReadCamRecord(db_, table_, record_number, record, values);
+      ListRow row;
+      row.record = record_number;
+      if (st != status::kOk) {
+        row.readable = false;
+        row.text = Fit(key, 10) + "(record " + std::to_string(record_number) +
+                   " cannot be read: " + StatusWords(st) + ")";
+      } else if (record[0] == '*') {
+        continue;
+      } else {
+        row.text = RowText(values);
+      }
+      rows.push_back(std::move(row));
+      ++got;
+    }
+  }
+  bool Done() const { return done_; }
+
+ private:
+  // The next entry of the index: a mode 0 search at the start of each prefix, then mode 1 (next
+  // entry) while the keys begin with it.
+  bool NextEntry(std::string& key, std::uint32_t& record_number) {
+    while (!done_) {
+      if (prefix_ == prefixes_.size()) {
+        done_ = true;
+        break;
+      }
+      const std::string& prefix = prefixes_[prefix_];
+      key = prefix;
+      const Status st = db_.FindKey(index_, key, positioned_ ? 1 : 0, record_number);
+      if (st == status::kOk && key.compare(0, prefix.size(), prefix) == 0) {
+        positioned_ = true;
+        return true;
+      }
+      ++prefix_;
+      positioned_ = false;
+    }
+    return false;
+  }
+
+  hv::dbase::DbfAccess& db_;
+  int table_;
+  int index_;
+  std::vector<std::string> prefixes_;
+  std::size_t prefix_ = 0;
+  bool positioned_ = false;
+  bool done_ = false;
+};
+
+// What a listing lists: every camshaft by part number, one engine family through FAM.NDX, or the
+// part numbers that begin alike through HG.NDX.
+struct CamReg::ListScope {
+  bool by_family = false;
+  std::vector<std::string> prefixes{""};
+  std::string heading;  // names the choice; empty for every camshaft
+  std::string none;     // what an empty result says
+};
+
+// "" lists every camshaft; "R454" or "350" (a roller follower's family, or a family of either
+// follower) the engine family; anything else is the start of a part number ("35-56", "3556").
+CamReg::ListScope CamReg::ScopeOf(std::string_view typed) {
+  ListScope scope;
+  std::string t = Trim(typed);
+  if (t.empty()) return scope;
+  const bool roller = t[0] == 'R' || t[0] == 'r';
+  const std::string number = Trim(std::string_view(t).substr(roller ? 1 : 0));
+  if (!number.empty() && number.size() <= 3 &&
+      number.find_first_not_of("0123456789") == std::string::npos) {
+    const int family = std::stoi(number);
+    scope.by_family = true;
+    scope.prefixes = {FamilyField(true, family)};
+    if (!roller) scope.prefixes.insert(scope.prefixes.begin(), FamilyField(false, family));
+    const std::string name = (roller ? "R" : "") + std::to_string(family);
+    scope.heading = "Engine family " + name;
+    scope.none = "No camshaft of engine family " + name + ".";
+    return scope;
+  }
+  if (t.size() >= 3 && t[2] != '-') t.insert(2, "-");
+  t = Printable(TrimRight(t.substr(0, std::min<std::size_t>(t.size(), kPartNumberWidth))));
+  scope.prefixes = {t};
+  scope.heading = "Part numbers beginning " + t;
+  scope.none = "No part number begins with " + t + ".";
+  return scope;
+}
+
+CamReg::ListScope CamReg::AskListScope(bool print) {
+  con_.MoveCursor(3, 20);
+  con_.PrintText(print ? "Print the list of camshafts" : "View the list of camshafts");
+  con_.MoveCursor(5, 20);
+  con_.PrintText("Enter alone     every camshaft, by part number");
+  con_.MoveCursor(6, 20);
+  con_.PrintText("R454 or 350     the camshafts of an engine family");
+  con_.MoveCursor(7, 20);
+  con_.PrintText("35-56           the part numbers that begin so");
+  con_.MoveCursor(8, 20);
+  con_.PrintText("Esc             back to the menu");
+  con_.MoveCursor(10, 20);
+  std::string typed;
+  con_.PromptInput("Which camshafts? ", typed);
+  con_.ClearScreen();
+  return ScopeOf(typed);
+}
+
+void CamReg::CamshaftList(bool print) {
+  const ListScope scope = AskListScope(print);
+  CamFiles files(db_);
+  OpenCamFiles(files);
+  ListReader reader(db_, files.table, scope.by_family ? files.family : files.hg, scope.prefixes);
+  hv::Channel channel = hv::kScreen;
+  std::string printer_error;
+  if (print && device_ == "lpt1:") {
+    channel = con_.OpenDevice(device_);
+    if (channel.id < 0) printer_error = con_.last_device_error();
+  }
+  if (channel.id > 0) {
+    PrintCamshaftList(scope, reader, channel);
+  } else {
+    ShowCamshaftPages(scope, files, reader, printer_error);
+  }
+  files.Close();
+}
+
+void CamReg::PrintCamshaftList(const ListScope& scope, ListReader& reader, hv::Channel channel) {
+  // The heading stands on every printed page.
+  std::vector<std::string> heading = {kListTitle + "   " + con_.DateText()};
+  if (!scope.heading.empty()) heading.push_back(scope.heading);
+  for (std::string line : {std::string(), ColumnHeading(false), ColumnHeading(true), Rule()}) {
+    heading.push_back(std::move(line));
+  }
+  con_.NewList(channel, heading);
+  std::size_t listed = 0;
+  std::deque<ListRow> rows;
+  while (!reader.Done()) {
+    rows.clear();
+    reader.ReadRows(kPrintBatch, rows);
+    for (const ListRow& row : rows) con_.PrintText(channel, row.text, kLineEnd);
+    listed += rows.size();
+  }
+  con_.PrintText(channel, "", kLineEnd);
+  con_.PrintText(channel, listed == 0 && !scope.none.empty() ? scope.none : Total(listed),
+                 kLineEnd);
+  ClosePrinter(channel);
+}
+
+void CamReg::ShowCamshaftPages(const ListScope& scope, CamFiles& files, ListReader& reader,
+                               const std::string& printer_error) {
+  // One row beyond the page is read ahead, so that the last page is known when it is shown.
+  std::deque<ListRow> ahead;
+  std::size_t listed = 0;
+  for (int page = 1;; ++page) {
+    if (ahead.size() <= kRowsPerPage) reader.ReadRows(kRowsPerPage + 1 - ahead.size(), ahead);
+    const bool last = ahead.size() <= kRowsPerPage;
+    const std::size_t shown = std::min(kRowsPerPage, ahead.size());
+    std::vector<ListRow> rows(ahead.begin(), ahead.begin() + static_cast<std::ptrdiff_t>(shown));
+    ahead.erase(ahead.begin(), ahead.begin() + static_cast<std::ptrdiff_t>(shown));
+    listed += shown;
+    // The page stays while rows of it are opened by their number.
+    while (true) {
+      con_.ClearScreen();
+      con_.MoveCursor(1, 27);
+      con_.PrintText(kListTitle);
+      con_.MoveCursor(1, 69);
+      con_.PrintFormatted("Page ###", {static_cast<double>(page)});
+      if (!scope.heading.empty()) {
+        con_.MoveCursor(2, std::max(1, (hv::kCols - static_cast<int>(scope.heading.size())) / 2));
+        con_.PrintText(scope.heading);
+      }
+      con_.MoveCursor(3, 1);
+      con_.PrintText(ColumnHeading(false), kLineEnd);
+      con_.PrintText(ColumnHeading(true), kLineEnd);
+      con_.PrintText(Rule(), kLineEnd);
+      for (const ListRow& row : rows) con_.PrintText(row.text, kLineEnd);
+      if (last) {
+        con_.MoveCursor(23, 1);
+        con_.PrintText(listed == 0 && !scope.none.empty() ? scope.none : Total(listed), kNoLineEnd);
+      }
+      if (!printer_error.empty()) {
+        con_.MoveCursor(24, 1);
+        con_.PrintText("Printer not available (" + printer_error + "): the list is shown here.");
+      }
+      const std::string key = PressAnyKey();
+      if (key == hv::keys::Char(hv::keys::kEscape)) return;
+      if (key.size() != 1 || key[0] < '1' || key[0] > '9' || rows.empty()) break;
+      OpenListedRow(files, rows, key[0]);
+    }
+    if (last) break;
+  }
+}
+
+// A row's number typed at the page's key wait (its first digit already typed): that camshaft's
+// record screen, then the page again.
+void CamReg::OpenListedRow(CamFiles& files, std::vector<ListRow>& rows, char first_digit) {
+  con_.MoveCursor(25, 1);
+  con_.PrintText("Row No.: ");
+  std::string digits(1, first_digit);
+  con_.PrintText(digits);
+  while (true) {
+    const std::string key = con_.WaitKey();
+    if (key == hv::keys::Char(hv::keys::kEscape)) return;
+    if (key == hv::keys::Char(hv::keys::kEnter)) break;
+    if (key == hv::keys::Char(hv::keys::kBackspace) && !digits.empty()) {
+      digits.pop_back();
+      con_.MoveCursor(25, 10 + static_cast<int>(digits.size()));
+      con_.PrintText(" ");
+      con_.MoveCursor(25, 10 + static_cast<int>(digits.size()));
+    } else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && digits.size() < 2) {
+      digits += key;
+      con_.PrintText(key);
+    }
+  }
+  const std::size_t n = digits.empty() ? 0 : static_cast<std::size_t>(std::stoi(digits));
+  if (n < 1 || n > rows.size() || !rows[n - 1].readable) {
+    con_.Beep();
+    return;
+  }
+  ListRow& row = rows[n - 1];
+  ChangeListedCamshaft(files, row.record);
+  // The row as the record now reads.
+  std::string record;
+  CamRecord values;
+  if (ReadCamRecord(db_, files.table, row.record, record, values) == status::kOk) {
+    row.text = RowText(values);
+  }
+}
+
+}  // namespace camreg

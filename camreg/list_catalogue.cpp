@@ -1,0 +1,232 @@
+// The lists CAM.DBT holds, shown when "?" is answered to a question that asks for a list number:
+// number, kind and title, newest first, a page at a time; then the question's screen comes back as
+// it was. The lists are found from the camshafts that point at them and from the memo file's own
+// blocks (a text starts at a block and runs to its end mark); a block that holds no readable list
+// is skipped and named.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "cam_files.h"
+#include "camreg_shared.h"
+#include "console/keys.h"
+#include "console/number_format.h"
+
+namespace camreg {
+
+namespace {
+
+constexpr std::uint32_t kMemoBlockSize = 512;
+constexpr int kListsPerPage = 18;
+constexpr std::uint32_t kProgressEvery = 20000;
+
+enum class ListKind { kMaker, kOther, kDamaged };
+
+struct StoredList {
+  std::uint32_t block = 0;
+  ListKind kind = ListKind::kMaker;
+  std::string title;  // for a damaged block: what is wrong there
+};
+
+std::optional<std::uint32_t> BlockOf(std::string_view field) {
+  const std::string digits = Trim(field);
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const auto block = static_cast<std::uint32_t>(std::stoul(digits));
+  if (block == 0) return std::nullopt;
+  return block;
+}
+
+// A maker's list is fixed-width pieces; an other-equipment list is lines ended by character 13.
+ListKind GuessKind(std::string_view text) {
+  return text.find('\r') != std::string_view::npos ? ListKind::kOther : ListKind::kMaker;
+}
+
+std::string TitleOf(std::string_view text, ListKind kind) {
+  if (kind == ListKind::kOther) return Printable(Trim(text.substr(0, text.find('\r'))));
+  return Printable(Trim(text.substr(0, std::min(text.size(), kTitleWidth))));
+}
+
+std::string KindWord(ListKind kind) {
+  switch (kind) {
+    case ListKind::kMaker:
+      return "maker's";
+    case ListKind::kOther:
+      return "other  ";
+    default:
+      return "damaged";
+  }
+}
+
+// The kinds the camshafts give their lists: field 13 points at a maker's list, 14 at another.
+// `progress` is told how far the reading is, now and then, on a long table.
+using Progress = std::function<void(std::uint32_t done, std::uint32_t count)>;
+
+std::map<std::uint32_t, bool> ListPointers(hv::dbase::DbfAccess& db, const Progress& progress) {
+  std::map<std::uint32_t, bool> maker_of;
+  int table = -1;
+  if (db.OpenTable(kTableName, 0, table) != status::kOk) return maker_of;
+  std::uint32_t count = 0;
+  db.RecordCount(table, count);
+  std::string record, value;
+  for (std::uint32_t n = 1; n <= count; ++n) {
+    if (n % kProgressEvery == 0) progress(n, count);
+    if (db.ReadRecord(table, n, record) != status::kOk || record[0] == '*') continue;
+    for (Field field : {kHgList, kOtherList}) {
+      if (db.GetField(table, field, record, value) != status::kOk) continue;
+      if (auto block = BlockOf(value)) maker_of.emplace(*block, field == kHgList);
+    }
+  }
+  db.CloseTable(table);
+  return maker_of;
+}
+
+std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
+                                        const Progress& progress) {
+  std::map<std::uint32_t, bool> maker_of = ListPointers(db, progress);
+  std::vector<StoredList> lists;
+  auto kind_of = [&maker_of](std::uint32_t block, std::string_view text) {
+    auto it = maker_of.find(block);
+    if (it == maker_of.end()) return GuessKind(text);
+    return it->second ? ListKind::kMaker : ListKind::kOther;
+  };
+  // The memo file's blocks, text after text; a run of blocks that hold no text is one damaged
+  // entry.
+  std::optional<StoredList> damaged;
+  auto close_damage = [&](std::uint32_t end) {
+    if (!damaged) return;
+    const std::uint32_t first = damaged->block;
+    damaged->title =
+        (end - 1 == first ? "block " + std::to_string(first)
+                          : "blocks " + std::to_string(first) + " to " + std::to_string(end - 1)) +
+        " skipped: " + damaged->title;
+    lists.push_back(*damaged);
+    damaged.reset();
+  };
+  std::uint32_t block = 1;
+  std::string text;
+  while (true) {
+    const Status st = db.ReadMemo(memo, std::to_string(block), text);
+    if (st == status::kNoRecord) break;
+    if (st != status::kOk || text.find('\0') != std::string::npos) {
+      if (!damaged) {
+        damaged = StoredList{block, ListKind::kDamaged,
+                             st != status::kOk ? StatusWords(st) : "no list text there"};
+      }
+      ++block;
+      continue;
+    }
+    close_damage(block);
+    if (!text.empty()) {
+      const ListKind kind = kind_of(block, text);
+      lists.push_back({block, kind, TitleOf(text, kind)});
+      maker_of.erase(block);
+    }
+    block += static_cast<std::uint32_t>(text.size() / kMemoBlockSize) + 1;
+  }
+  close_damage(block);
+  // Lists a camshaft points at that the walk did not reach (inside another text, or past the end).
+  for (const auto& [pointed, maker] : maker_of) {
+    const std::uint32_t at = pointed;  // a lambda may not capture a structured binding (clang 14)
+    const bool inside_damage =
+        std::any_of(lists.begin(), lists.end(), [&](const StoredList& l) { return l.block == at; });
+    if (inside_damage) continue;
+    const Status st = db.ReadMemo(memo, std::to_string(pointed), text);
+    const ListKind kind = maker ? ListKind::kMaker : ListKind::kOther;
+    if (st == status::kOk && text.find('\0') == std::string::npos) {
+      lists.push_back({pointed, kind, TitleOf(text, kind)});
+    } else {
+      lists.push_back({pointed, ListKind::kDamaged,
+                       "list No. " + std::to_string(pointed) + " of a camshaft skipped: " +
+                           (st != status::kOk ? StatusWords(st) : "no list text there")});
+    }
+  }
+  std::sort(lists.begin(), lists.end(),
+            [](const StoredList& a, const StoredList& b) { return a.block > b.block; });
+  return lists;
+}
+
+}  // namespace
+
+void CamReg::ShowStoredLists() {
+  // The question's screen, to be put back exactly as it was.
+  const hv::Screen saved = con_.screen();
+  const int fg = con_.foreground();
+  const int bg = con_.background();
+  const auto window = window_;
+
+  std::vector<StoredList> lists;
+  {
+    const int memo = OpenMemo();
+    lists = FindStoredLists(db_, memo, [this](std::uint32_t done, std::uint32_t count) {
+      con_.MoveCursor(25, 1);
+      con_.PrintText("Reading the list numbers of the camshafts: " + std::to_string(done) + " of " +
+                     std::to_string(count));
+      con_.Refresh();
+    });
+    db_.CloseMemo(memo);
+  }
+  con_.SetTextWindow();
+  const int pages =
+      std::max(1, static_cast<int>((lists.size() + kListsPerPage - 1) / kListsPerPage));
+  for (int page = 1; page <= pages; ++page) {
+    con_.ClearScreen();
+    con_.MoveCursor(1, 27);
+    con_.PrintText("Lists held in CAM.DBT");
+    con_.MoveCursor(1, 69);
+    con_.PrintFormatted("Page ###", {static_cast<double>(page)});
+    con_.MoveCursor(3, 1);
+    con_.PrintText("List No.  Kind     Title (newest first)", kLineEnd);
+    con_.PrintText(Repeat(static_cast<char>(196), 79), kLineEnd);
+    const std::size_t first = static_cast<std::size_t>((page - 1) * kListsPerPage);
+    for (std::size_t i = first; i < lists.size() && i < first + kListsPerPage; ++i) {
+      const StoredList& l = lists[i];
+      con_.PrintText(NumberField(static_cast<int>(std::min<std::uint32_t>(l.block, 99999999)), 8) +
+                     "  " + KindWord(l.kind) + "  " + l.title.substr(0, 61));
+      con_.PrintText("", kLineEnd);
+    }
+    if (page == pages) {
+      con_.MoveCursor(23, 1);
+      const auto held = std::count_if(lists.begin(), lists.end(), [](const StoredList& l) {
+        return l.kind != ListKind::kDamaged;
+      });
+      con_.PrintText(held == 0 ? "CAM.DBT holds no list."
+                               : std::to_string(held) + (held == 1 ? " list" : " lists"));
+    }
+    if (PressAnyKey() == hv::keys::Char(hv::keys::kEscape)) break;
+  }
+
+  // Back to the question's screen.
+  con_.SetTextWindow();
+  for (int row = 1; row <= hv::kRows; ++row) {
+    con_.MoveCursor(row, 1);
+    for (int col = 1; col <= hv::kCols; ++col) {
+      const hv::Cell& cell = saved.At(row, col);
+      con_.SetColors(cell.fg, cell.bg);
+      const char c = static_cast<char>(cell.ch);
+      con_.PrintText(std::string(1, c == '\r' || c == '\n' ? ' ' : c));
+    }
+  }
+  con_.SetTextWindow(window.top, window.bottom);
+  con_.MoveCursor(saved.cursor_row, saved.cursor_col, saved.cursor_visible ? 1 : 0,
+                  saved.cursor_block ? 0 : 12, 13);
+  con_.SetColors(fg, bg);
+}
+
+std::optional<int> CamReg::ListNumberAnswer(std::string_view typed) {
+  // The rules of a number question: an empty answer is 0, anything but one number is refused.
+  const std::string t = Trim(typed);
+  if (t.empty()) return 0;
+  const hv::LeadingNumber n = hv::ParseLeadingNumber(t);
+  if (n.length == 0 || n.length != t.size() || !std::isfinite(n.value)) return std::nullopt;
+  const auto value = hv::RoundToInt16(n.value);
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+}  // namespace camreg

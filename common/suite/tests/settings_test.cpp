@@ -1,0 +1,172 @@
+#include "suite/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "testing/work_dir.h"
+
+namespace hv {
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+EnvironmentLookup Lookup(const Env& env) {
+  return [&env](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+}
+
+Settings Parse(const std::vector<ConfigFile>& files, const Env& env,
+               std::vector<std::string>& warnings) {
+  return ParseSettings(files, Lookup(env), warnings);
+}
+
+TEST(Settings, WithoutFilesOrEnvironmentTheBuiltInValuesHold) {
+  std::vector<std::string> warnings;
+  Settings s = Parse({}, {}, warnings);
+  EXPECT_TRUE(s.printer.command.empty());
+  EXPECT_EQ(s.printer.encoding, PrinterEncoding::kUtf8);
+  EXPECT_EQ(s.printer.page_length, 66);
+  EXPECT_EQ(s.printer_question, 'Y');
+  EXPECT_EQ(s.data_folder, "");
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST(Settings, EveryKeyIsReadAndTheUserFileOverridesTheSystemOne) {
+  const ConfigFile system{"/etc/haldravek/config",
+                          "# shop defaults\n"
+                          "printer = lp -d office\n"
+                          "page_length = 72\n"
+                          "printer_encoding = ascii\n"
+                          "\n"
+                          "data_folder = /srv/haldravek\n"};
+  const ConfigFile user{"/home/x/.config/haldravek/config",
+                        "  PRINTER=lp -d 'front desk'  \r\n"
+                        "printer_encoding = CP437\n"
+                        "printer_question = no\n"
+                        "home_folder = /home/x/cams\n"};
+  std::vector<std::string> warnings;
+  Settings s = Parse({system, user}, {}, warnings);
+  EXPECT_EQ(s.printer.command, (std::vector<std::string>{"lp", "-d", "front desk"}));
+  EXPECT_EQ(s.printer.page_length, 72);
+  EXPECT_EQ(s.printer.encoding, PrinterEncoding::kCp437);
+  EXPECT_EQ(s.printer_question, 'N');
+  EXPECT_EQ(s.data_folder, "/srv/haldravek");
+  EXPECT_EQ(s.home_folder, "/home/x/cams");
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+TEST(Settings, EnvironmentOverridesTheFiles) {
+  const ConfigFile file{"c", "printer = lp\npage_length = 72\nprinter_encoding = cp437\n"};
+  std::vector<std::string> warnings;
+  Settings s = Parse({file},
+                     {{"HALDRAVEK_PRINTER", "lpr -P \"big one\""},
+                      {"HALDRAVEK_PAGE_LENGTH", "0"},
+                      {"HALDRAVEK_PRINTER_ENCODING", "utf-8"},
+                      {"HALDRAVEK_DATA", "/opt/data"},
+                      {"HALDRAVEK_HOME", "/tmp/h"}},
+                     warnings);
+  EXPECT_EQ(s.printer.command, (std::vector<std::string>{"lpr", "-P", "big one"}));
+  EXPECT_EQ(s.printer.page_length, 0);
+  EXPECT_EQ(s.printer.encoding, PrinterEncoding::kUtf8);
+  EXPECT_EQ(s.data_folder, "/opt/data");
+  EXPECT_EQ(s.home_folder, "/tmp/h");
+  EXPECT_TRUE(warnings.empty());
+
+  // An empty printer variable sends lists to lpt1.txt; other empty variables count as unset.
+  s = Parse({file}, {{"HALDRAVEK_PRINTER", ""}, {"HALDRAVEK_PAGE_LENGTH", ""}}, warnings);
+  EXPECT_TRUE(s.printer.command.empty());
+  EXPECT_EQ(s.printer.page_length, 72);
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST(Settings, BadLinesAreNamedWithFileAndLineAndTheEarlierValueStays) {
+  struct Case {
+    std::string line;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"pager = less", "f:2: unknown key 'pager'; it is ignored"},
+      {"page length 60", "f:2: not a 'key = value' line; it is ignored"},
+      {"page_length = sixty", "f:2: page_length: 'sixty' is not a number of lines from 0 to 1000"},
+      {"page_length = -1", "f:2: page_length: '-1' is not a number"},
+      {"page_length = 1001", "f:2: page_length: '1001' is not a number"},
+      {"page_length = 60x", "f:2: page_length: '60x' is not a number"},
+      {"printer_encoding = latin1", "f:2: printer_encoding: 'latin1' is not utf-8, cp437 or ascii"},
+      {"printer_question = maybe", "f:2: printer_question: 'maybe' is not Y or N"},
+      {"printer = lp -d 'office",
+       "f:2: printer: the printer command has a ' without its closing '"},
+      {"printer = lp \"x", "f:2: printer: the printer command has a \" without its closing \""},
+      {"printer = lp \\", "f:2: printer: the printer command has a backslash at the end"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> warnings;
+    Settings s = Parse({{"f", "printer = lp\n" + c.line + "\n"}}, {}, warnings);
+    ASSERT_EQ(warnings.size(), 1u) << c.line;
+    EXPECT_EQ(warnings[0].substr(0, c.warning.size()), c.warning) << warnings[0];
+    EXPECT_EQ(s.printer.command, std::vector<std::string>{"lp"}) << c.line;
+    EXPECT_EQ(s.printer.page_length, 66) << c.line;
+    EXPECT_EQ(s.printer.encoding, PrinterEncoding::kUtf8) << c.line;
+    EXPECT_EQ(s.printer_question, 'Y') << c.line;
+  }
+  std::vector<std::string> warnings;
+  Settings s = Parse({{"f", "page_length = 60\n"}}, {{"HALDRAVEK_PAGE_LENGTH", "many"}}, warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "HALDRAVEK_PAGE_LENGTH: 'many' is not a number of lines from 0 to 1000; the earlier "
+            "value is kept");
+  EXPECT_EQ(s.printer.page_length, 60);
+}
+
+TEST(Settings, EachValueIsGivenBackAsAConfigurationLineWouldSetIt) {
+  std::vector<std::string> warnings;
+  const ConfigFile file{"f",
+                        "printer = lp -d 'front desk' it\\'s \"a\\\\b\"\n"
+                        "printer_encoding = ASCII\npage_length = 0\nprinter_question = n\n"};
+  Settings s = Parse({file}, {{"HOME", "/home/x"}}, warnings);
+  ASSERT_TRUE(warnings.empty()) << warnings.front();
+  const std::string printer = *SettingText(s, "printer");
+  EXPECT_EQ(printer, "lp -d 'front desk' 'it'\\''s' 'a\\b'");
+  EXPECT_EQ(SplitCommandWords(printer), s.printer.command);
+  EXPECT_EQ(SettingText(s, "printer_encoding"), "ascii");
+  EXPECT_EQ(SettingText(s, "page_length"), "0");
+  EXPECT_EQ(SettingText(s, "printer_question"), "N");
+  EXPECT_EQ(SettingText(s, "data_folder"), "");
+  // The working folder is ~/haldravek unless it is set.
+  EXPECT_EQ(SettingText(s, "home_folder"), "/home/x/haldravek");
+  EXPECT_EQ(SettingText(s, "colour"), std::nullopt);
+}
+
+TEST(Settings, FilesComeFromEtcThenTheUsersConfigFolder) {
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(ConfigFilePaths(Lookup({{"HOME", "/home/x"}})),
+            (Paths{"/etc/haldravek/config", "/home/x/.config/haldravek/config"}));
+  EXPECT_EQ(ConfigFilePaths(Lookup({{"HOME", "/home/x"}, {"XDG_CONFIG_HOME", "/cfg"}})),
+            (Paths{"/etc/haldravek/config", "/cfg/haldravek/config"}));
+  // A relative XDG_CONFIG_HOME does not count; nor does a missing or relative HOME.
+  EXPECT_EQ(ConfigFilePaths(Lookup({{"HOME", "/home/x"}, {"XDG_CONFIG_HOME", "cfg"}})),
+            (Paths{"/etc/haldravek/config", "/home/x/.config/haldravek/config"}));
+  EXPECT_EQ(ConfigFilePaths(Lookup({})), (Paths{"/etc/haldravek/config"}));
+}
+
+TEST(Settings, MissingFilesAreSkippedAndPresentOnesRead) {
+  testing::WorkDir dir("hv-settings");
+  std::filesystem::create_directories("cfg/haldravek");
+  std::ofstream("cfg/haldravek/config") << "page_length = 50\n";
+  const std::string user = (dir.path() / "cfg/haldravek/config").string();
+  std::vector<std::string> warnings;
+  Settings s = LoadSettings({(dir.path() / "none/config").string(), user}, Lookup({}), warnings);
+  EXPECT_EQ(s.printer.page_length, 50);
+  EXPECT_TRUE(warnings.empty());
+  std::ofstream("cfg/haldravek/config") << "colour = red\n";
+  LoadSettings({user}, Lookup({}), warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], user + ":1: unknown key 'colour'; it is ignored");
+}
+
+}  // namespace
+}  // namespace hv
