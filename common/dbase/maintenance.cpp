@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "dbase/key_expression.h"
+#include "dbase/table_rewrite.h"
 
 namespace hv::dbase {
 
@@ -220,27 +221,6 @@ namespace hv::dbase {
 
 namespace {
 
-// A File that forwards to one it does not own.
-class BorrowedFile : public File {
- public:
-  explicit BorrowedFile(File& f) : f_(f) {}
-  Status ReadAt(std::uint64_t o, void* b, std::size_t n, std::size_t& got) override {
-    return f_.ReadAt(o, b, n, got);
-  }
-  Status WriteAt(std::uint64_t o, const void* b, std::size_t n) override {
-    return f_.WriteAt(o, b, n);
-  }
-  Status Size(std::uint64_t& size) override { return f_.Size(size); }
-  Status Truncate(std::uint64_t size) override { return f_.Truncate(size); }
-  Status Sync() override { return f_.Sync(); }
-  Status Lock(LockKind kind) override { return f_.Lock(kind); }
-  Status Unlock() override { return f_.Unlock(); }
-  bool Writable() const override { return f_.Writable(); }
-
- private:
-  File& f_;
-};
-
 std::string Counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -387,7 +367,8 @@ Status ReindexFile(DbfTable& table, const std::string& index_path, std::uint32_t
     Status st = NdxIndex::Create(f, expression, key_length, unique);
     if (st != status::kOk) return st;
     std::unique_ptr<NdxIndex> fresh;
-    if ((st = NdxIndex::Open(std::make_unique<BorrowedFile>(f), fresh)) != status::kOk) return st;
+    if ((st = NdxIndex::Open(std::make_unique<BorrowedFile>(f, true), fresh)) != status::kOk)
+      return st;
     return ReindexTable(table, *fresh, written);
   });
   if (s != status::kOk) return s;
