@@ -1,7 +1,9 @@
 #include "dbase/dbf_access.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <variant>
 
@@ -20,14 +22,32 @@ constexpr int kMaxHandles = 64;
 // close, a stale copy) is refused even when the slot has been given to another file since.
 constexpr std::uint32_t kGenerations = 1u << 20;
 
+// Which file a path names: a file written whole by another program (a rebuilt index, a packed
+// table) is a new file under the old name, and a handle on the old one must not go on with it.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+bool IdOf(const std::string& path, FileId& id) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
 struct TableSlot {
   std::unique_ptr<DbfTable> table;
   bool changed = false;
   std::string name, path;
+  FileId id;
+  std::chrono::steady_clock::time_point looked;  // when `id` was last found at `path`
 };
 struct IndexSlot {
   std::unique_ptr<NdxIndex> index;
   std::string name, path;
+  FileId id;
+  std::chrono::steady_clock::time_point looked;  // when `id` was last found at `path`
   bool have_position = false;
   NdxEntry position;
   bool changed = false;
@@ -35,6 +55,8 @@ struct IndexSlot {
 struct MemoSlot {
   std::unique_ptr<MemoFile> memo;
   std::string name, path;
+  FileId id;
+  std::chrono::steady_clock::time_point looked;  // when `id` was last found at `path`
   bool changed = false;
 };
 using Slot = std::variant<std::monostate, TableSlot, IndexSlot, MemoSlot>;
@@ -59,6 +81,21 @@ struct DbfAccess::Impl {
   Status Fail(std::string_view name, Status s, std::string_view detail = {}) {
     message = StatusMessage(name, s, detail);
     return s;
+  }
+  // kReplaced when the file under a handle's name is no longer the one the handle has open.
+  // A write always looks; a read looks when the last look is more than a moment old, so a scan of
+  // many calls costs a clock reading a call, not a system call (what it may read in that moment
+  // is the old file whole).
+  template <typename T>
+  Status Fresh(T& slot, bool writing = false) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!writing && now - slot.looked < std::chrono::milliseconds(20)) return status::kOk;
+    FileId id;
+    if (IdOf(slot.path, id) && id == slot.id) {
+      slot.looked = now;
+      return status::kOk;
+    }
+    return Fail(slot.name, status::kReplaced);
   }
   // The message of a call's outcome: cleared when it succeeded.
   Status Result(std::string_view name, Status s) {
@@ -92,6 +129,11 @@ struct DbfAccess::Impl {
     bool local = false;
     Status s = Find(name, path, local);
     if (s != status::kOk) return s;
+    // The path is kept whole: the handle stays on this file if the program changes directory.
+    if (!path.empty() && path[0] != '/') {
+      char cwd[4096];
+      if (::getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+    }
     s = local ? OpenPosixFile(path, true, false, file) : status::kReadOnly;
     if (s == status::kReadOnly) s = OpenPosixFile(path, false, false, file);
     if (s != status::kOk) return Fail(name, s);
@@ -150,6 +192,7 @@ Status DbfAccess::OpenTable(std::string_view name, int mode, int& handle) {
   s = DbfTable::Open(std::move(file), t.table, &why);
   if (s != status::kOk) return impl_->Fail(name, s, why);
   t.name = name;
+  IdOf(t.path, t.id);
   impl_->slots[slot] = std::move(t);
   handle = impl_->HandleOf(slot);
   return status::kOk;
@@ -168,12 +211,14 @@ Status DbfAccess::CloseTable(int handle, int /*mode*/) {
 Status DbfAccess::ReadRecord(int handle, std::uint32_t record_number, std::string& record) {
   TableSlot* t = impl_->Get<TableSlot>(handle);
   if (!t) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*t)) return f;
   return t->table->ReadRecord(record_number, record);
 }
 
 Status DbfAccess::WriteRecord(int handle, std::uint32_t& record_number, std::string_view record) {
   TableSlot* t = impl_->Get<TableSlot>(handle);
   if (!t) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*t, true)) return f;
   if (record.size() != static_cast<std::size_t>(t->table->record_length()))
     return impl_->Fail(t->name, status::kRecordLength);
   if (!t->table->writable()) return impl_->Fail(t->name, status::kReadOnly);
@@ -224,6 +269,7 @@ Status DbfAccess::PutField(int handle, int field_number, std::string_view value,
 Status DbfAccess::RecordCount(int handle, std::uint32_t& count) {
   TableSlot* t = impl_->Get<TableSlot>(handle);
   if (!t) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*t)) return f;
   Status s = t->table->Refresh();
   if (s == status::kOk) count = t->table->record_count();
   return s;
@@ -250,6 +296,7 @@ Status DbfAccess::OpenIndex(std::string_view name, int mode, int& handle) {
   if (s == status::kCorrupt) return impl_->Fail(name, s, "not an index, or a damaged one");
   if (s != status::kOk) return impl_->Fail(name, s);
   ix.name = name;
+  IdOf(ix.path, ix.id);
   impl_->slots[slot] = std::move(ix);
   handle = impl_->HandleOf(slot);
   return status::kOk;
@@ -267,6 +314,7 @@ Status DbfAccess::CloseIndex(int handle) {
 Status DbfAccess::FindKey(int handle, std::string& key, int mode, std::uint32_t& record_number) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*ix)) return f;
   NdxEntry found;
   Status s;
   if (mode == 0) {
@@ -295,6 +343,9 @@ Status DbfAccess::ReadIndexed(int index_handle, int table_handle, std::string_vi
   if (!ix) return status::kBadHandle;
   TableSlot* t = nullptr;
   if (table_handle != 0 && !(t = impl_->Get<TableSlot>(table_handle))) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*ix)) return f;
+  if (t != nullptr)
+    if (Status f = impl_->Fresh(*t)) return f;
   std::vector<NdxEntry> entries;
   Status s;
   if (mode == 0) {
@@ -338,6 +389,7 @@ Status DbfAccess::ReadIndexed(int index_handle, int table_handle, std::string_vi
 Status DbfAccess::AddKey(int handle, std::string_view key, std::uint32_t record_number) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*ix, true)) return f;
   Status s = ix->index->Add(key, record_number);
   if (s == status::kOk) ix->changed = true;
   return impl_->Result(ix->name, s);
@@ -346,6 +398,7 @@ Status DbfAccess::AddKey(int handle, std::string_view key, std::uint32_t record_
 Status DbfAccess::DeleteKey(int handle, std::string_view key, std::uint32_t record_number) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*ix, true)) return f;
   Status s = ix->index->Delete(key, record_number);
   if (s == status::kOk) ix->changed = true;
   return impl_->Result(ix->name, s);
@@ -362,6 +415,7 @@ Status DbfAccess::RecordsInKeyOrder(int table_handle, std::string_view expressio
                                     std::vector<std::uint32_t>& records) {
   TableSlot* t = impl_->Get<TableSlot>(table_handle);
   if (!t) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*t)) return f;
   std::vector<std::uint32_t> out;
   Status s = LiveRecordsInKeyOrder(*t->table, expression, key_length, out);
   if (s != status::kOk) return impl_->Fail(t->name, s);
@@ -382,6 +436,8 @@ Status DbfAccess::CheckIndex(int table_handle, int index_handle, bool& matches,
   TableSlot* t = impl_->Get<TableSlot>(table_handle);
   IndexSlot* ix = impl_->Get<IndexSlot>(index_handle);
   if (!t || !ix) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*t)) return f;
+  if (Status f = impl_->Fresh(*ix)) return f;
   // A table and its indexes belong together only in one folder: an index found elsewhere (the
   // installed one beside a table of the user's own) is not this table's, whatever it holds.
   auto folder = [](const std::string& path) {
@@ -391,8 +447,7 @@ Status DbfAccess::CheckIndex(int table_handle, int index_handle, bool& matches,
   if (folder(t->path) != folder(ix->path)) {
     impl_->message.clear();
     matches = false;
-    const std::string where = folder(ix->path).empty() ? "the current folder" : folder(ix->path);
-    reason = ix->name + ": it is in " + where + ", not in the folder of " + t->name;
+    reason = ix->name + ": it is in " + folder(ix->path) + ", not in the folder of " + t->name;
     return status::kOk;
   }
   IndexMatch m;
@@ -420,6 +475,7 @@ Status DbfAccess::RebuildIndex(int table_handle, int index_handle, std::uint32_t
   if (s == status::kOk) s = NdxIndex::Open(std::move(file), fresh);
   if (s != status::kOk) return impl_->Fail(ix->name, s);
   ix->index = std::move(fresh);
+  IdOf(ix->path, ix->id);
   ix->have_position = false;
   ix->changed = false;
   impl_->message.clear();
@@ -439,6 +495,7 @@ Status DbfAccess::OpenMemo(std::string_view name, int mode, int& handle) {
   s = MemoFile::Open(std::move(file), m.memo);
   if (s != status::kOk) return impl_->Fail(name, s);
   m.name = name;
+  IdOf(m.path, m.id);
   impl_->slots[slot] = std::move(m);
   handle = impl_->HandleOf(slot);
   return status::kOk;
@@ -457,6 +514,7 @@ Status DbfAccess::CloseMemo(int handle, int /*mode*/) {
 Status DbfAccess::ReadMemo(int handle, std::string_view list_number, std::string& text) {
   MemoSlot* m = impl_->Get<MemoSlot>(handle);
   if (!m) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*m)) return f;
   std::uint32_t block = 0;
   if (!ParseListNumber(list_number, block)) return status::kBadListNumber;
   return m->memo->Read(block, text);
@@ -465,6 +523,7 @@ Status DbfAccess::ReadMemo(int handle, std::string_view list_number, std::string
 Status DbfAccess::WriteMemo(int handle, std::string_view text, std::string& list_number) {
   MemoSlot* m = impl_->Get<MemoSlot>(handle);
   if (!m) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*m, true)) return f;
   std::uint32_t block = 0;
   Status s = m->memo->Append(text, block);
   if (s != status::kOk) return impl_->Result(m->name, s);

@@ -15,6 +15,10 @@
 // (kHeaderMismatch, with what is wrong in LastMessage) and leaves it as it is; a write that fails
 // leaves every file it touched byte for byte as it was.
 //
+// A file that another program replaced by a new one under its name since it was opened (a
+// rebuilt index, a packed table) is refused with kReplaced by every call that reads or writes it:
+// its record numbers may no longer be the new file's. Closing and opening it again goes on.
+//
 // LastMessage() gives the words for people about the last call that failed, naming its file.
 //
 // Texts are code page 437 bytes, exactly as stored in the files.

@@ -511,7 +511,7 @@ TEST(IndexHealth, AStaleIndexIsFoundAndRebuilt) {
     ASSERT_EQ(db.CheckIndex(t, ix, matches, reason), status::kOk);
     EXPECT_FALSE(matches) << step.what;
     EXPECT_EQ(reason, step.reason) << step.what;
-    // Another program with the index open before the rebuild finds it gone, not stale.
+    // Another program with the index open before the rebuild is told so, not left with it stale.
     DbfAccess other;
     int oix = 0;
     ASSERT_EQ(other.OpenIndex("HG.NDX", 0, oix), status::kOk);
@@ -523,7 +523,12 @@ TEST(IndexHealth, AStaleIndexIsFoundAndRebuilt) {
     std::uint32_t r = 0;
     EXPECT_EQ(db.FindKey(ix, key, 0, r), status::kOk);
     EXPECT_EQ(r, 7u);
-    EXPECT_EQ(other.FindKey(oix, key, 0, r), status::kCorrupt) << step.what;
+    EXPECT_EQ(other.FindKey(oix, key, 0, r), status::kReplaced) << step.what;
+    EXPECT_EQ(other.LastMessage(),
+              "HG.NDX: replaced by another program since it was opened (open it again)");
+    ASSERT_EQ(other.CloseIndex(oix), status::kOk);
+    ASSERT_EQ(other.OpenIndex("HG.NDX", 0, oix), status::kOk);
+    EXPECT_EQ(other.FindKey(oix, key, 0, r), status::kOk);
   }
   std::uint32_t entries = 0;
   ASSERT_EQ(db.RebuildIndex(t, ix, entries), status::kOk);
@@ -616,6 +621,17 @@ TEST(AtomicCreate, AnExistingFileIsKeptAndAFailedFillLeavesNothing) {
   struct stat st;
   ASSERT_EQ(::stat("KEEP.DBF", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // A program that has the table open when it is replaced writes neither file.
+  DbfAccess db;
+  int t = 0;
+  ASSERT_EQ(db.OpenTable("KEEP.DBF", 0, t), status::kOk);
+  ASSERT_EQ(CreateTableFile("KEEP.DBF", {{"NAME", 'C', 5}}, {2026, 1, 3}, true), status::kOk);
+  const std::string replaced = ReadBytes("KEEP.DBF");
+  std::uint32_t n = 0;
+  EXPECT_EQ(db.WriteRecord(t, n, " ABCDE"), status::kReplaced);
+  EXPECT_EQ(db.LastMessage(),
+            "KEEP.DBF: replaced by another program since it was opened (open it again)");
+  EXPECT_TRUE(ReadBytes("KEEP.DBF") == replaced);
   // Through a symbolic link, the file it leads to is the one replaced.
   std::filesystem::create_directory("real");
   WriteBytes("real/T.NDX", "old");
