@@ -27,7 +27,9 @@ constexpr Span kExpression{24, kNdxPage - 24};  // the key expression, ending wi
 constexpr std::size_t kFixedPart = kExpression.offset;  // what an operation re-reads
 }  // namespace header
 namespace node {
-constexpr Span kEntryCount{0, 4};    // entries n; an interior page has n + 1 children
+// Entries n; an interior page has n + 1 children. 32 bits, as the other readers take it (Perl's
+// XBase::Index, xbase64): a high half that is not zero makes a count no page can hold.
+constexpr Span kEntryCount{0, 4};
 constexpr std::size_t kEntries = 4;  // entry i at kEntries + i * entry size
 // Within an entry.
 constexpr Span kChild{0, 4};   // child page, 0 on a leaf
