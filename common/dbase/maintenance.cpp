@@ -209,9 +209,10 @@ Status ReindexTable(DbfTable& table, NdxIndex& index, std::uint32_t& entries) {
     recs.push_back(n);
   });
   if (s != status::kOk) return s;
-  s = index.Rebuild(keys, recs);
+  std::size_t written = 0;
+  s = index.Rebuild(keys, recs, &written);
   if (s != status::kOk) return s;
-  entries = static_cast<std::uint32_t>(recs.size());
+  entries = static_cast<std::uint32_t>(written);
   return index.Sync();
 }
 

@@ -930,7 +930,8 @@ class NdxIndex::PageWriter {
   std::vector<unsigned char> batch_;
 };
 
-Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records) {
+Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records,
+                         std::size_t* written) {
   const std::size_t kl = static_cast<std::size_t>(key_length_);
   if (keys.size() != records.size() * kl) return status::kKeyLength;
   if (!file_->Writable()) return status::kReadOnly;
@@ -948,6 +949,7 @@ Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_
   if ((s = file_->ReadExact(0, old_bytes.data(), old_bytes.size())) != status::kOk) return s;
   const std::uint32_t old_root = root_, old_total = total_;
   s = WriteTree(keys, records, order);
+  if (s == status::kOk && written != nullptr) *written = order.size();
   if (s != status::kOk) {
     file_->WriteAt(0, old_bytes.data(), old_bytes.size());
     file_->Truncate(old_size);

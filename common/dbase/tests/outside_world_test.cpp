@@ -544,6 +544,32 @@ TEST(IndexHealth, AStaleIndexIsFoundAndRebuilt) {
   EXPECT_EQ(db.LastMessage(), "CAM.DBF: no such field");
 }
 
+// A unique index holds the first record of each key: that matches; a second record under a key
+// that has one does not need an entry, a key with none does.
+TEST(IndexHealth, AUniqueIndexMatchesWithOneEntryForEachKey) {
+  std::unique_ptr<DbfTable> t;
+  auto* raw = new MemFile(Table(0));
+  ASSERT_EQ(DbfTable::Open(std::unique_ptr<File>(raw), t), status::kOk);
+  std::uint32_t n = 0;
+  for (const char* name : {"BBBBB", "AAAAA", "BBBBB"})
+    ASSERT_EQ(t->AppendRecord(" " + std::string(name) + std::string(10, ' '), {2026, 1, 2}, n),
+              status::kOk);
+  auto* ixf = new MemFile();
+  ASSERT_EQ(NdxIndex::Create(*ixf, "NAME", 5, true), status::kOk);
+  std::unique_ptr<NdxIndex> ix;
+  ASSERT_EQ(NdxIndex::Open(std::unique_ptr<File>(ixf), ix), status::kOk);
+  std::uint32_t entries = 0;
+  ASSERT_EQ(ReindexTable(*t, *ix, entries), status::kOk);
+  EXPECT_EQ(entries, 2u);
+  IndexMatch m;
+  ASSERT_EQ(CheckIndexMatches(*t, *ix, m), status::kOk);
+  EXPECT_TRUE(m.matches) << m.reason;
+  ASSERT_EQ(t->AppendRecord(" CCCCC          ", {2026, 1, 2}, n), status::kOk);
+  ASSERT_EQ(CheckIndexMatches(*t, *ix, m), status::kOk);
+  EXPECT_FALSE(m.matches);
+  EXPECT_EQ(m.reason, "it has 2 entries for 3 live records");
+}
+
 // A reindex killed at any moment leaves the old index or the new one, each whole and sound.
 TEST(IndexHealth, AReindexKilledAtAnyMomentLeavesTheOldIndexOrTheNew) {
   ScratchDir dir;
