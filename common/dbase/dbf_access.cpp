@@ -116,7 +116,10 @@ struct DbfAccess::Impl {
         return Fail(name, s, "more than one file has that name when case is ignored: " + path);
       if (s != status::kOk) continue;
       if (path != dir + n)
-        notices.push_back(n + ": using " + path + ", whose name differs in case");
+        notices.emplace_back(n)
+            .append(": using ")
+            .append(path)
+            .append(", whose name differs in case");
       local = i == 0;
       return status::kOk;
     }
@@ -171,11 +174,15 @@ DbfAccess::DbfAccess(std::vector<std::string> data_dirs) : impl_(std::make_uniqu
 }
 
 DbfAccess::~DbfAccess() {
-  for (int slot = 0; slot < kMaxHandles; ++slot) {
-    const int h = impl_->HandleOf(slot);
-    if (impl_->Get<TableSlot>(h)) CloseTable(h);
-    if (impl_->Get<IndexSlot>(h)) CloseIndex(h);
-    if (impl_->Get<MemoSlot>(h)) CloseMemo(h);
+  try {
+    for (int slot = 0; slot < kMaxHandles; ++slot) {
+      const int h = impl_->HandleOf(slot);
+      if (impl_->Get<TableSlot>(h)) CloseTable(h);
+      if (impl_->Get<IndexSlot>(h)) CloseIndex(h);
+      if (impl_->Get<MemoSlot>(h)) CloseMemo(h);
+    }
+  } catch (...) {
+    // Out of memory for a message while closing: the files are closed by their owners all the same.
   }
 }
 

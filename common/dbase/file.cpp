@@ -362,10 +362,9 @@ Status WriteFileAtomically(const std::string& given, bool replace,
   struct stat old_st;
   bool exists = ::lstat(path.c_str(), &old_st) == 0;
   if (exists && S_ISLNK(old_st.st_mode)) {
-    char* real = ::realpath(given.c_str(), nullptr);
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(given.c_str(), nullptr), std::free);
     if (real == nullptr) return status::kNotFound;
-    path = real;
-    std::free(real);
+    path = real.get();
     exists = ::stat(path.c_str(), &old_st) == 0;
   }
   if (exists && !S_ISREG(old_st.st_mode)) return status::kNotRegular;

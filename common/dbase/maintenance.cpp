@@ -145,7 +145,7 @@ Status CheckIndex(DbfTable& table, const NamedIndex& ni, std::uint32_t count,
   };
   std::vector<std::uint32_t> seen(std::size_t(count) + 1, 0);
   std::size_t entry_faults = 0;
-  auto report = [&](std::string t) {
+  auto report = [&](const std::string& t) {
     if (++entry_faults <= kMaxFaultsPerKind) faults.push_back(pre + t);
   };
   for (std::size_t i = 0; i < recs.size(); ++i) {

@@ -133,7 +133,7 @@ class NdxIndex {
   Status FindInsertSlot(std::string_view key, std::uint32_t record, Path& path);
   Status FindEntry(std::string_view key, std::uint32_t record, Path& path);
   void SplitNode(Node& cur, Node& right, std::string& sep) const;
-  void EvenOut(Node& A, Node& B, Node& parent, int a) const;
+  void EvenOut(Node& left, Node& right, Node& parent, int a) const;
   std::uint32_t AllocPage() { return next_alloc_++; }
   void InvalidateCache();
 
