@@ -82,7 +82,8 @@ bool GuardedCopy(void* to, const void* from, std::size_t n) {
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
+  PosixFile(int fd, bool writable, std::string path = {})
+      : fd_(fd), writable_(writable), path_(std::move(path)) {}
   ~PosixFile() override {
     for (Window& w : windows_)
       if (w.base != nullptr) ::munmap(w.base, kWindow);
@@ -156,6 +157,13 @@ class PosixFile : public File {
     stamp.modified_ns = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.changed_ns = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return true;
+  }
+  bool Replaced() override {
+    if (path_.empty()) return false;
+    struct stat mine, named;
+    if (::fstat(fd_, &mine) != 0) return false;
+    return ::stat(path_.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
+           mine.st_ino != named.st_ino;
   }
   void MapWhileLocked(std::size_t bytes) override {
     if (!windows_.empty()) return;
@@ -252,6 +260,7 @@ class PosixFile : public File {
 
   int fd_;
   bool writable_;
+  std::string path_;     // whole; empty for a file without a name to look at
   bool locked_ = false;  // the lock is held and size_ was taken under it
   std::uint64_t size_ = 0;
   std::vector<Window> windows_;  // empty: no mappings
@@ -282,7 +291,13 @@ Status OpenPosixFile(const std::string& path, bool writable, bool create,
     return status::kNotRegular;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  out = std::make_unique<PosixFile>(fd, writable);
+  // The name is kept whole, so that a change of directory does not change what it names.
+  std::string whole = path;
+  if (!whole.empty() && whole[0] != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) whole = std::string(cwd) + "/" + whole;
+  }
+  out = std::make_unique<PosixFile>(fd, writable, std::move(whole));
   return status::kOk;
 }
 

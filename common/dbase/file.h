@@ -52,6 +52,10 @@ class File {
   // The file's stamp now; false when the file cannot tell (in memory, fault-injecting), so that
   // every change has to be assumed.
   virtual bool Stamp(FileStamp& /*stamp*/) { return false; }
+  // Whether the name the file was opened under now names another file (one written whole and
+  // renamed over it by another program): a writer asks under its exclusive lock, and writes into
+  // the old file would be lost. False for files without a name (in memory).
+  virtual bool Replaced() { return false; }
 
   // Reads exactly n bytes or fails with kCorrupt (the file is shorter than its contents claim).
   Status ReadExact(std::uint64_t offset, void* buffer, std::size_t n);
@@ -132,6 +136,7 @@ class FaultFile : public File {
   Status Lock(LockKind kind) override;
   Status Unlock() override { return inner_->Unlock(); }
   bool Writable() const override { return inner_->Writable(); }
+  bool Replaced() override { return inner_->Replaced(); }
 
  private:
   bool Crashed() const { return crash_after_writes >= 0 && writes_ > crash_after_writes; }

@@ -373,7 +373,6 @@ Status ReindexFile(DbfTable& table, const std::string& index_path, std::uint32_t
     return ReindexTable(table, *fresh, written);
   });
   if (s != status::kOk) return s;
-  old_file->Truncate(0);  // whoever still holds the old file finds no entries to trust
   entries = written;
   return status::kOk;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbase/dbf_access.h"
@@ -568,6 +569,41 @@ TEST(IndexHealth, AUniqueIndexMatchesWithOneEntryForEachKey) {
   ASSERT_EQ(CheckIndexMatches(*t, *ix, m), status::kOk);
   EXPECT_FALSE(m.matches);
   EXPECT_EQ(m.reason, "it has 2 entries for 3 live records");
+}
+
+// A writer that waits on the lock while another program writes a new file and renames it over the
+// old one writes into neither: not into the old file, which nobody will read again.
+TEST(IndexHealth, AWriterThatWaitedForAReplacementWritesNothing) {
+  ScratchDir dir;
+  ASSERT_EQ(CreateTableFile("T.DBF", {{"NAME", 'C', 5}}, {2026, 1, 2}, false), status::kOk);
+  ASSERT_EQ(CreateIndexFile("T.NDX", "NAME", 5, false, false), status::kOk);
+  std::unique_ptr<File> f;
+  std::unique_ptr<DbfTable> table;
+  ASSERT_EQ(OpenPosixFile("T.DBF", true, false, f), status::kOk);
+  ASSERT_EQ(DbfTable::Open(std::move(f), table), status::kOk);
+  std::unique_ptr<NdxIndex> index;
+  ASSERT_EQ(OpenPosixFile("T.NDX", true, false, f), status::kOk);
+  ASSERT_EQ(NdxIndex::Open(std::move(f), index), status::kOk);
+  for (const char* name : {"T.DBF", "T.NDX"}) {
+    std::unique_ptr<File> old;
+    ASSERT_EQ(OpenPosixFile(name, true, false, old), status::kOk);
+    ASSERT_EQ(old->Lock(LockKind::kExclusive), status::kOk);
+    std::thread replacer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const bool is_table = std::string(name) == "T.DBF";
+      EXPECT_EQ(is_table ? CreateTableFile(name, {{"NAME", 'C', 5}}, {2026, 1, 3}, true)
+                         : CreateIndexFile(name, "NAME", 5, false, true),
+                status::kOk);
+      old->Unlock();
+    });
+    std::uint32_t n = 0;
+    const Status s = std::string(name) == "T.DBF" ? table->AppendRecord(" ABCDE", {2026, 1, 3}, n)
+                                                  : index->Add("ABCDE", 1);
+    replacer.join();
+    EXPECT_EQ(s, status::kReplaced) << name;
+  }
+  EXPECT_EQ(ReadBytes("T.DBF").size(), 32u + 32 + 1 + 1);  // the new table, empty
+  EXPECT_EQ(ReadBytes("T.NDX").size(), 2 * kNdxPage);      // the new index, empty
 }
 
 // A reindex killed at any moment leaves the old index or the new one, each whole and sound.
