@@ -7,11 +7,6 @@
 
 namespace camreg {
 
-namespace status = hv::dbase::status;
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-using hv::dbase::Status;
-
 namespace {
 
 constexpr const char* const kCharacteristicPrompts[] = {
@@ -96,17 +91,12 @@ int CamReg::AskListNumber(std::string_view prompt) {
   // refused with a beep and asked again in place. 0 (or less) is no list. "?" shows the lists
   // CAM.DBT holds first.
   const hv::CursorPos at = con_.CursorPosition();
-  auto again = [&] {
-    con_.MoveCursor(at.row, at.col);
-    con_.PrintBlanks(hv::kCols - at.col);
-    con_.MoveCursor(at.row, at.col);
-  };
   while (true) {
     std::string typed;
     con_.PromptInput(prompt, typed, kKeepRow);
     if (typed == "?") {
       ShowStoredLists();
-      again();
+      ClearAnswerAt(at);
       continue;
     }
     const std::optional<int> number = ListNumberAnswer(typed);
@@ -115,8 +105,14 @@ int CamReg::AskListNumber(std::string_view prompt) {
       return *number;
     }
     con_.Beep();
-    again();
+    ClearAnswerAt(at);
   }
+}
+
+void CamReg::ClearAnswerAt(hv::CursorPos at) {
+  con_.MoveCursor(at.row, at.col);
+  con_.PrintBlanks(hv::kCols - at.col);
+  con_.MoveCursor(at.row, at.col);
 }
 
 bool CamReg::ListExists(int number) {

@@ -5,6 +5,7 @@
 // is skipped and named.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -16,15 +17,11 @@
 
 namespace camreg {
 
-namespace status = hv::dbase::status;
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-using hv::dbase::Status;
-
 namespace {
 
 constexpr std::uint32_t kMemoBlockSize = 512;
 constexpr int kListsPerPage = 18;
+constexpr std::uint32_t kProgressEvery = 20000;
 
 enum class ListKind { kMaker, kOther, kDamaged };
 
@@ -66,10 +63,11 @@ std::string KindWord(ListKind kind) {
   }
 }
 
-}  // namespace
-
 // The kinds the camshafts give their lists: field 13 points at a maker's list, 14 at another.
-std::map<std::uint32_t, bool> ListPointers(hv::dbase::DbfAccess& db) {
+// `progress` is told how far the reading is, now and then, on a long table.
+using Progress = std::function<void(std::uint32_t done, std::uint32_t count)>;
+
+std::map<std::uint32_t, bool> ListPointers(hv::dbase::DbfAccess& db, const Progress& progress) {
   std::map<std::uint32_t, bool> maker_of;
   int table = -1;
   if (db.OpenTable(kTableName, 0, table) != status::kOk) return maker_of;
@@ -77,6 +75,7 @@ std::map<std::uint32_t, bool> ListPointers(hv::dbase::DbfAccess& db) {
   db.RecordCount(table, count);
   std::string record, value;
   for (std::uint32_t n = 1; n <= count; ++n) {
+    if (n % kProgressEvery == 0) progress(n, count);
     if (db.ReadRecord(table, n, record) != status::kOk || record[0] == '*') continue;
     for (Field field : {kHgList, kOtherList}) {
       if (db.GetField(table, field, record, value) != status::kOk) continue;
@@ -87,8 +86,9 @@ std::map<std::uint32_t, bool> ListPointers(hv::dbase::DbfAccess& db) {
   return maker_of;
 }
 
-std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo) {
-  std::map<std::uint32_t, bool> maker_of = ListPointers(db);
+std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
+                                        const Progress& progress) {
+  std::map<std::uint32_t, bool> maker_of = ListPointers(db, progress);
   std::vector<StoredList> lists;
   auto kind_of = [&maker_of](std::uint32_t block, std::string_view text) {
     auto it = maker_of.find(block);
@@ -151,6 +151,8 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo) {
   return lists;
 }
 
+}  // namespace
+
 void CamReg::ShowStoredLists() {
   // The question's screen, to be put back exactly as it was.
   const hv::Screen saved = con_.screen();
@@ -161,7 +163,12 @@ void CamReg::ShowStoredLists() {
   std::vector<StoredList> lists;
   {
     const int memo = OpenMemo();
-    lists = FindStoredLists(db_, memo);
+    lists = FindStoredLists(db_, memo, [this](std::uint32_t done, std::uint32_t count) {
+      con_.MoveCursor(25, 1);
+      con_.PrintText("Reading the list numbers of the camshafts: " + std::to_string(done) + " of " +
+                     std::to_string(count));
+      con_.Refresh();
+    });
     db_.CloseMemo(memo);
   }
   con_.SetTextWindow();

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the suite and starts the master menu in a working folder that holds a copy of the sample
-# data. The folder is $HALDRAVEK_HOME, or ~/haldravek; files already there are never overwritten.
+# data. The folder is $HALDRAVEK_HOME, the configuration's home_folder, or ~/haldravek; files already
+# there are never overwritten.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" build
@@ -10,7 +11,9 @@ tests=""
 [ -f "$here/build/CMakeCache.txt" ] || tests=-DHV_BUILD_TESTS=OFF
 cmake --preset default -S "$here" $tests -DHV_ONLY= >/dev/null
 cmake --build "$here/build" -j "$(nproc)"
-work=${HALDRAVEK_HOME:-$HOME/haldravek}
+# The working folder of the settings (HALDRAVEK_HOME, home_folder in the configuration file).
+work=$("$here/build/bin/haldravek" --setting home_folder)
+[ -n "$work" ] || work=$HOME/haldravek
 mkdir -p "$work"
 # A copy of the sample data; what the user already has (and may have changed) stays as it is. The
 # camshaft set (table, memo file, two indexes) is copied only as a whole, into a folder that has

@@ -221,8 +221,17 @@ struct Listing {
 Listing TimeFirstPage(const List& l) {
   auto s = StartCamreg(l);
   s->Type("4");
-  const auto start = Clock::now();
+  auto start = Clock::now();
   s->Type("\r");
+  // The listing may first ask which camshafts to list: Enter alone lists them all.
+  if (s->WaitUntil(
+          [&] { return s->ScreenContains("Which camshafts?") || s->ScreenContains("Page   1"); },
+          Millis{600000}) &&
+      s->ScreenContains("Which camshafts?")) {
+    s->WaitForQuiet(Millis{20});
+    start = Clock::now();
+    s->Type("\r");
+  }
   const std::string last = l.first_keys.back();
   const int last_row = 5 + static_cast<int>(l.first_keys.size());
   const bool shown = s->WaitUntil(

@@ -125,7 +125,11 @@ namespace {
 
 class HvPeer : public Peer {
  public:
-  std::string name() const override { return "hv"; }
+  explicit HvPeer(std::size_t batch = 0) : batch_(batch) {}
+  std::string name() const override { return batch_ ? "hv-batch" : "hv"; }
+  bool Has(const std::string& figure) const override {
+    return batch_ == 0 || figure.rfind("scan", 0) == 0;
+  }
 
   bool Attach(const Workload& w) override {
     if (w_ == &w) return true;
@@ -193,6 +197,7 @@ class HvPeer : public Peer {
 
  private:
   double DoScan(std::size_t n, bool records) {
+    if (batch_) return DoBatchScan(n, records);
     const auto start = Clock::now();
     for (std::size_t i = 0; i < n; ++i) {
       std::uint32_t rec = 0;
@@ -205,6 +210,23 @@ class HvPeer : public Peer {
       if (s != status::kOk) Fail("scan failed");
       at_end_ = false;
       if (records && db_.ReadRecord(table_, rec, record_) != status::kOk) Fail("read failed");
+    }
+    return Seconds(start);
+  }
+
+  double DoBatchScan(std::size_t n, bool records) {
+    const auto start = Clock::now();
+    for (std::size_t done = 0; done < n;) {
+      Status s = status::kNoMoreKeys;
+      const std::size_t want = std::min(batch_, n - done);
+      if (!at_end_) s = db_.ReadIndexed(index_, records ? table_ : 0, "", 1, want, batch_out_);
+      if (s == status::kNoMoreKeys)
+        s = db_.ReadIndexed(index_, records ? table_ : 0, "", 0, want, batch_out_);
+      if (s != status::kOk || batch_out_.empty()) Fail("batch scan failed");
+      at_end_ = false;
+      for (const IndexedRecord& e : batch_out_)
+        if (e.status != status::kOk) Fail("batch read failed");
+      done += batch_out_.size();
     }
     return Seconds(start);
   }
@@ -222,10 +244,13 @@ class HvPeer : public Peer {
   int table_ = 0, index_ = 0;
   bool at_end_ = true;
   std::string key_, record_;
+  std::size_t batch_ = 0;
+  std::vector<IndexedRecord> batch_out_;
 };
 
 }  // namespace
 
 std::unique_ptr<Peer> MakeHvPeer() { return std::make_unique<HvPeer>(); }
+std::unique_ptr<Peer> MakeHvBatchPeer(std::size_t batch) { return std::make_unique<HvPeer>(batch); }
 
 }  // namespace hv::bench

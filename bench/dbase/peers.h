@@ -50,11 +50,16 @@ class Peer {
   // Opens and closes the index n times.
   virtual double OpenIndex(std::size_t n) = 0;
   virtual IndexMemory MeasureIndexMemory() = 0;
+  // Whether the peer takes part in a figure (by its name in the table).
+  virtual bool Has(const std::string& /*figure*/) const { return true; }
   // What the peer got wrong on the set of that size (empty: nothing), found when it attached.
   virtual std::string Faults(std::size_t /*size*/) const { return ""; }
 };
 
 std::unique_ptr<Peer> MakeHvPeer();
+// The same layer reading entries (and records) in batches of `batch` under one lock, as the
+// camshaft listing reads a page: the scans only.
+std::unique_ptr<Peer> MakeHvBatchPeer(std::size_t batch);
 // Built when xbase64 is found (HV_HAVE_XBASE64).
 std::unique_ptr<Peer> MakeXbase64Peer();
 // nullptr when perl or its XBase modules are missing. `script`: the driver script.

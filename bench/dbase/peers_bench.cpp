@@ -75,12 +75,17 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintTable() const {
+    // Ratios: each of this system's variants (hv...) over each outside peer.
+    std::vector<std::pair<std::size_t, std::size_t>> ratios;
+    for (std::size_t a = 0; a < g_peers.size(); ++a)
+      for (std::size_t b = 0; b < g_peers.size(); ++b)
+        if (Own(a) && !Own(b)) ratios.push_back({a, b});
     std::printf(
-        "\nMedians per operation, in microseconds; ratio = hv / peer (below 1: hv faster)\n");
+        "\nMedians per operation, in microseconds; ratio = ours / peer (below 1: ours faster)\n");
     std::printf("%-14s %9s", "figure", "size");
-    for (const auto& p : g_peers) std::printf(" %11s", p->name().c_str());
-    for (std::size_t i = 1; i < g_peers.size(); ++i)
-      std::printf(" %11s", ("hv/" + g_peers[i]->name()).c_str());
+    for (const auto& p : g_peers) std::printf(" %10s", p->name().c_str());
+    for (auto [a, b] : ratios)
+      std::printf(" %17s", (g_peers[a]->name() + "/" + g_peers[b]->name()).c_str());
     std::printf("\n");
     for (const Figure& f : kFigures) {
       for (std::size_t size : g_sizes) {
@@ -90,15 +95,15 @@ class TableReporter : public benchmark::ConsoleReporter {
           auto it = medians_.find({f.name, size, p->name()});
           v.push_back(it == medians_.end() ? -1 : it->second);
           if (v.back() < 0)
-            std::printf(" %11s", "-");
+            std::printf(" %10s", "-");
           else
-            std::printf(" %11.4f", v.back());
+            std::printf(" %10.4f", v.back());
         }
-        for (std::size_t i = 1; i < v.size(); ++i) {
-          if (v[0] > 0 && v[i] > 0)
-            std::printf(" %11.3f", v[0] / v[i]);
+        for (auto [a, b] : ratios) {
+          if (v[a] > 0 && v[b] > 0)
+            std::printf(" %17.3f", v[a] / v[b]);
           else
-            std::printf(" %11s", "-");
+            std::printf(" %17s", "-");
         }
         std::printf("\n");
       }
@@ -111,6 +116,7 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  static bool Own(std::size_t i) { return g_peers[i]->name().rfind("hv", 0) == 0; }
   std::map<std::tuple<std::string, std::size_t, std::string>, double> medians_;
 };
 
@@ -132,7 +138,7 @@ void PrintMemory() {
   for (std::size_t size : g_sizes) {
     const Workload& w = hv::bench::GetWorkload(g_dir, size);
     for (const auto& p : g_peers) {
-      if (!p->Attach(w)) continue;
+      if (!p->Has("open_index") || !p->Attach(w)) continue;
       const hv::bench::IndexMemory m = p->MeasureIndexMemory();
       std::printf("%-10s %9zu %14.1f %22.1f\n", p->name().c_str(), size, m.after_open,
                   m.after_lookups);
@@ -180,6 +186,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, args.data());
 
   g_peers.push_back(hv::bench::MakeHvPeer());
+  g_peers.push_back(hv::bench::MakeHvBatchPeer(18));  // a page of the listing and one more
 #ifdef HV_HAVE_XBASE64
   g_peers.push_back(hv::bench::MakeXbase64Peer());
 #endif
@@ -192,11 +199,12 @@ int main(int argc, char** argv) {
   for (const Figure& f : kFigures)
     for (std::size_t size : g_sizes)
       for (const auto& p : g_peers)
-        benchmark::RegisterBenchmark(
-            (std::string(f.name) + "/" + std::to_string(size) + "/" + p->name()).c_str(), RunFigure,
-            &f, p.get(), size)
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond);
+        if (p->Has(f.name))
+          benchmark::RegisterBenchmark(
+              (std::string(f.name) + "/" + std::to_string(size) + "/" + p->name()).c_str(),
+              RunFigure, &f, p.get(), size)
+              ->UseManualTime()
+              ->Unit(benchmark::kMicrosecond);
 
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -58,6 +58,14 @@ struct DbfAccess::Impl {
     message = StatusMessage(name, s, detail);
     return s;
   }
+  // The message of a call's outcome: cleared when it succeeded.
+  Status Result(std::string_view name, Status s) {
+    if (s == status::kOk)
+      message.clear();
+    else
+      message = StatusMessage(name, s);
+    return s;
+  }
   // The path a name means: in the current directory, then in the data directories (`local`
   // tells which), each under its exact name or the one name that differs only in case.
   Status Find(std::string_view name, std::string& path, bool& local) {
@@ -150,6 +158,7 @@ Status DbfAccess::CloseTable(int handle, int /*mode*/) {
   if (!t) return status::kBadHandle;
   // The header (count and date) was written with every change; what is left is to make it durable.
   Status s = t->changed ? t->table->Sync() : status::kOk;
+  impl_->Result(t->name, s);
   impl_->Release(handle);
   return s;
 }
@@ -248,6 +257,7 @@ Status DbfAccess::CloseIndex(int handle) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
   Status s = ix->changed ? ix->index->Sync() : status::kOk;
+  impl_->Result(ix->name, s);
   impl_->Release(handle);
   return s;
 }
@@ -277,12 +287,58 @@ Status DbfAccess::FindKey(int handle, std::string& key, int mode, std::uint32_t&
   return status::kOk;
 }
 
+Status DbfAccess::ReadIndexed(int index_handle, int table_handle, std::string_view key, int mode,
+                              std::size_t count, std::vector<IndexedRecord>& out) {
+  IndexSlot* ix = impl_->Get<IndexSlot>(index_handle);
+  if (!ix) return status::kBadHandle;
+  TableSlot* t = nullptr;
+  if (table_handle != 0 && !(t = impl_->Get<TableSlot>(table_handle))) return status::kBadHandle;
+  std::vector<NdxEntry> entries;
+  Status s;
+  if (mode == 0) {
+    s = ix->index->FindEntries(key, count, entries);
+    if (s != status::kOk) {
+      ix->have_position = false;
+      return s;
+    }
+  } else if (mode == 1) {
+    if (!ix->have_position) return status::kNoPosition;
+    s = ix->index->NextEntries(ix->position, count, entries);
+    if (s != status::kOk) return s;
+  } else {
+    return status::kBadFindMode;
+  }
+  std::vector<IndexedRecord> got(entries.size());
+  if (t && !entries.empty()) {
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(entries.size());
+    for (const NdxEntry& e : entries) numbers.push_back(e.record);
+    std::vector<std::string> records;
+    std::vector<Status> statuses;
+    s = t->table->ReadRecordList(numbers, records, statuses);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      got[i].status = s != status::kOk ? s : statuses[i];
+      if (s == status::kOk) got[i].record = std::move(records[i]);
+    }
+  }
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    got[i].key = std::move(entries[i].key);
+    got[i].record_number = entries[i].record;
+  }
+  if (!got.empty()) {
+    ix->position = {got.back().key, got.back().record_number};
+    ix->have_position = true;
+  }
+  out = std::move(got);
+  return status::kOk;
+}
+
 Status DbfAccess::AddKey(int handle, std::string_view key, std::uint32_t record_number) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
   Status s = ix->index->Add(key, record_number);
   if (s == status::kOk) ix->changed = true;
-  return s;
+  return impl_->Result(ix->name, s);
 }
 
 Status DbfAccess::DeleteKey(int handle, std::string_view key, std::uint32_t record_number) {
@@ -290,7 +346,26 @@ Status DbfAccess::DeleteKey(int handle, std::string_view key, std::uint32_t reco
   if (!ix) return status::kBadHandle;
   Status s = ix->index->Delete(key, record_number);
   if (s == status::kOk) ix->changed = true;
-  return s;
+  return impl_->Result(ix->name, s);
+}
+
+Status DbfAccess::IndexExpression(int handle, std::string& expression) {
+  IndexSlot* ix = impl_->Get<IndexSlot>(handle);
+  if (!ix) return status::kBadHandle;
+  expression = ix->index->expression();
+  return status::kOk;
+}
+
+Status DbfAccess::RecordsInKeyOrder(int table_handle, std::string_view expression, int key_length,
+                                    std::vector<std::uint32_t>& records) {
+  TableSlot* t = impl_->Get<TableSlot>(table_handle);
+  if (!t) return status::kBadHandle;
+  std::vector<std::uint32_t> out;
+  Status s = LiveRecordsInKeyOrder(*t->table, expression, key_length, out);
+  if (s != status::kOk) return impl_->Fail(t->name, s);
+  impl_->message.clear();
+  records = std::move(out);
+  return status::kOk;
 }
 
 Status DbfAccess::KeyLength(int handle, int& length) {
@@ -359,6 +434,7 @@ Status DbfAccess::CloseMemo(int handle, int /*mode*/) {
   if (!m) return status::kBadHandle;
   // The next free block was written with every text; the close makes it durable.
   Status s = m->changed ? m->memo->Sync() : status::kOk;
+  impl_->Result(m->name, s);
   impl_->Release(handle);
   return s;
 }
@@ -376,7 +452,8 @@ Status DbfAccess::WriteMemo(int handle, std::string_view text, std::string& list
   if (!m) return status::kBadHandle;
   std::uint32_t block = 0;
   Status s = m->memo->Append(text, block);
-  if (s != status::kOk) return s;
+  if (s != status::kOk) return impl_->Result(m->name, s);
+  impl_->message.clear();
   m->changed = true;
   list_number = MemoListNumber(block);
   return status::kOk;

@@ -26,6 +26,14 @@
 
 namespace hv::dbase {
 
+// An index entry with its record, as DbfAccess::ReadIndexed gives them.
+struct IndexedRecord {
+  std::string key;  // the entry's full key
+  std::uint32_t record_number = 0;
+  Status status = 0;   // of reading the record: 0, or why it could not be read
+  std::string record;  // the whole record, deletion flag first (empty when not read)
+};
+
 class DbfAccess {
  public:
   // data_dirs: read-only directories searched after the current directory.
@@ -53,9 +61,26 @@ class DbfAccess {
   // mode 0: first entry whose key begins with `key`; mode 1: next entry after the last one found.
   // On success `key` becomes the entry's full key and record_number its record.
   Status FindKey(int handle, std::string& key, int mode, std::uint32_t& record_number);
+  // Up to `count` entries in key order with their records, as FindKey and ReadRecord would give
+  // them one by one: mode 0 from the first entry whose key begins with `key`, mode 1 from the
+  // entry after the last one found. The entries are read under one lock of the index, then their
+  // records under one lock of the table (table_handle 0: no records). The position moves to the
+  // last entry given, so FindKey mode 1 and this call go on after it. Fewer entries than asked:
+  // the index ends there. Statuses as FindKey's (122 and 123 when there is no entry at all), and
+  // a record that cannot be read has its own status in its entry; `out` is replaced.
+  Status ReadIndexed(int index_handle, int table_handle, std::string_view key, int mode,
+                     std::size_t count, std::vector<IndexedRecord>& out);
   Status AddKey(int handle, std::string_view key, std::uint32_t record_number);
   Status DeleteKey(int handle, std::string_view key, std::uint32_t record_number);
   Status KeyLength(int handle, int& length);
+  // The index's key expression ("PARTNO", "FAMILY+PARTNO").
+  Status IndexExpression(int handle, std::string& expression);
+  // The live records of a table in the order an index of that key expression and key length would
+  // give them (key, then record number), sorted in memory from the table itself: for reading in
+  // order when the index is missing or does not match. kBadField when the expression is not made
+  // of the table's fields.
+  Status RecordsInKeyOrder(int table_handle, std::string_view expression, int key_length,
+                           std::vector<std::uint32_t>& records);
 
   // Whether an index still matches its table: an entry for each live record under the key it
   // has, and nothing else (see CheckIndexMatches). Cheap enough before every use of the index.
@@ -79,7 +104,8 @@ class DbfAccess {
   Status CheckWritable(const std::vector<std::string>& names);
 
   // Words for people about the last call that failed, naming its file: "CAM.DBF: not a dBASE III
-  // table (first byte 0x41)". Empty when the last call succeeded.
+  // table (first byte 0x41)". Set by the calls that open, close or write and by the checks; empty
+  // when the last of those succeeded. For a read that failed, Message(handle, status).
   const std::string& LastMessage() const;
   // "FILE: words" for a status of a call on an open handle.
   std::string Message(int handle, Status s) const;

@@ -46,7 +46,7 @@ Status DbfTable::Open(std::unique_ptr<File> file, std::unique_ptr<DbfTable>& out
   std::unique_ptr<DbfTable> t(new DbfTable(std::move(file)));
   LockGuard lock(*t->file_, LockKind::kShared);
   if (lock.status() != status::kOk) return lock.status();
-  Status s = t->ReadHeader();
+  Status s = t->LookAtHeader(false);
   auto fail = [&](Status st, std::string words) {
     if (why) *why = std::move(words);
     return st;
@@ -90,6 +90,7 @@ Status DbfTable::Open(std::unique_ptr<File> file, std::unique_ptr<DbfTable>& out
     return fail(status::kCorrupt, "the fields add up to " + std::to_string(offset) +
                                       " bytes a record, the header says " +
                                       std::to_string(t->record_length_));
+  t->layout_ok_ = t->LayoutFault().empty();  // now that the fields are known
   out = std::move(t);
   return status::kOk;
 }
@@ -164,6 +165,34 @@ std::string DbfTable::LayoutFault() const {
   return {};
 }
 
+// The header as last read when the file's stamp shows that nothing changed the file since and the
+// table was left whole then (the count is of every record the file holds, no append half done, so
+// a writer that has yet to write its count cannot be missed); read again otherwise.
+Status DbfTable::LookAtHeader(bool for_write) {
+  FileStamp now;
+  const bool known = file_->Stamp(now);
+  if (known && header_seen_ && now == seen_ && (!for_write || layout_ok_)) return status::kOk;
+  header_seen_ = false;
+  Status s = for_write ? ReadHeaderForWrite() : ReadHeader();
+  if (s != status::kOk) return s;
+  seen_ = now;
+  KeepHeader(known && now.size == file_size_);
+  return status::kOk;
+}
+
+void DbfTable::KeepHeader(bool stamp_known) {
+  layout_ok_ = LayoutFault().empty();
+  header_seen_ = stamp_known && stored_count_ == record_count_ && tail_bytes() <= 1;
+}
+
+// After a write of ours, under its lock: the header as we left it, with the file's new stamp.
+void DbfTable::KeepStampAfterWrite() {
+  FileStamp now;
+  const bool known = file_->Stamp(now) && now.size == file_size_;
+  seen_ = now;
+  KeepHeader(known);
+}
+
 Status DbfTable::ReadHeaderForWrite() {
   Status s = ReadHeader();
   if (s != status::kOk) return s;
@@ -174,6 +203,7 @@ Status DbfTable::ReadHeaderForWrite() {
 void DbfTable::Restore(std::uint64_t at, const std::string& old_tail, std::uint64_t old_size,
                        const unsigned char* old_header) {
   // Best effort: each step is tried even when one before it failed.
+  header_seen_ = false;
   file_->WriteAt(0, old_header, 8);
   file_->Truncate(old_size);
   if (!old_tail.empty()) file_->WriteAt(at, old_tail.data(), old_tail.size());
@@ -184,13 +214,14 @@ void DbfTable::Restore(std::uint64_t at, const std::string& old_tail, std::uint6
 Status DbfTable::Refresh() {
   LockGuard lock(*file_, LockKind::kShared);
   if (lock.status() != status::kOk) return lock.status();
-  return ReadHeader();
+  header_seen_ = false;
+  return LookAtHeader(false);
 }
 
 Status DbfTable::ReadRecord(std::uint32_t n, std::string& record) {
   LockGuard lock(*file_, LockKind::kShared);
   if (lock.status() != status::kOk) return lock.status();
-  Status s = ReadHeader();
+  Status s = LookAtHeader(false);
   if (s != status::kOk) return s;
   if (n == 0 || n > record_count_) return status::kNoRecord;
   std::string r(static_cast<std::size_t>(record_length_), '\0');
@@ -203,7 +234,7 @@ Status DbfTable::ReadRecord(std::uint32_t n, std::string& record) {
 Status DbfTable::ReadRecords(std::uint32_t first, std::uint32_t count, std::string& buffer) {
   LockGuard lock(*file_, LockKind::kShared);
   if (lock.status() != status::kOk) return lock.status();
-  Status s = ReadHeader();
+  Status s = LookAtHeader(false);
   if (s != status::kOk) return s;
   if (first == 0) return status::kNoRecord;
   if (first > record_count_) {
@@ -216,6 +247,30 @@ Status DbfTable::ReadRecords(std::uint32_t first, std::uint32_t count, std::stri
                        b.size());
   if (s != status::kOk) return s;
   buffer = std::move(b);
+  return status::kOk;
+}
+
+Status DbfTable::ReadRecordList(const std::vector<std::uint32_t>& numbers,
+                                std::vector<std::string>& records, std::vector<Status>& statuses) {
+  LockGuard lock(*file_, LockKind::kShared);
+  if (lock.status() != status::kOk) return lock.status();
+  Status s = LookAtHeader(false);
+  if (s != status::kOk) return s;
+  std::vector<std::string> texts(numbers.size());
+  std::vector<Status> each(numbers.size(), status::kOk);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const std::uint32_t n = numbers[i];
+    if (n == 0 || n > record_count_) {
+      each[i] = status::kNoRecord;
+      continue;
+    }
+    std::string r(static_cast<std::size_t>(record_length_), '\0');
+    each[i] = file_->ReadExact(header_length_ + std::uint64_t(n - 1) * record_length_, r.data(),
+                               r.size());
+    if (each[i] == status::kOk) texts[i] = std::move(r);
+  }
+  records = std::move(texts);
+  statuses = std::move(each);
   return status::kOk;
 }
 
@@ -246,9 +301,10 @@ Status DbfTable::WriteRecord(std::uint32_t n, std::string_view record, const Dbf
   if (s != status::kOk) return s;
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
-  s = ReadHeaderForWrite();
+  s = LookAtHeader(true);
   if (s != status::kOk) return s;
   if (n == 0 || n > record_count_) return status::kNoRecord;
+  header_seen_ = false;
   const std::uint64_t at = header_length_ + std::uint64_t(n - 1) * record_length_;
   std::string old_record(record.size(), '\0');
   unsigned char old_header[8];
@@ -257,8 +313,12 @@ Status DbfTable::WriteRecord(std::uint32_t n, std::string_view record, const Dbf
     return s;
   s = file_->WriteAt(at, record.data(), record.size());
   if (s == status::kOk) s = WriteHeader(record_count_, today);
-  if (s != status::kOk) Restore(at, old_record, file_size_, old_header);
-  return s;
+  if (s != status::kOk) {
+    Restore(at, old_record, file_size_, old_header);
+    return s;
+  }
+  KeepStampAfterWrite();
+  return status::kOk;
 }
 
 Status DbfTable::AppendRecord(std::string_view record, const DbfDate& today, std::uint32_t& n) {
@@ -267,9 +327,10 @@ Status DbfTable::AppendRecord(std::string_view record, const DbfDate& today, std
   if (s != status::kOk) return s;
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
-  s = ReadHeaderForWrite();  // another program may have appended since we last looked
+  s = LookAtHeader(true);  // another program may have appended since we last looked
   if (s != status::kOk) return s;
   if (record_count_ == UINT32_MAX) return status::kCorrupt;
+  header_seen_ = false;
   // The record and a fresh end mark first, then the count: a crash in between leaves the old count,
   // and the next append writes over the half-finished record. A write that fails puts back what
   // was there: the end mark (and whatever an earlier unfinished append left), the length, the
@@ -293,6 +354,7 @@ Status DbfTable::AppendRecord(std::string_view record, const DbfDate& today, std
   file_size_ = at + buf.size();
   record_count_ = count;
   n = count;
+  KeepStampAfterWrite();
   return status::kOk;
 }
 
@@ -301,6 +363,7 @@ Status DbfTable::MendTail(bool& mended) {
   if (!file_->Writable()) return status::kReadOnly;
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
+  header_seen_ = false;
   Status s = ReadHeaderForWrite();
   if (s != status::kOk) return s;
   const std::uint64_t end = header_length_ + std::uint64_t(record_count_) * record_length_;

@@ -4,8 +4,13 @@
 // and writes strictly: records in place, appends with the record count and date in the header
 // updated at once, code page 437 marked in the header. Every count and length read from the file is
 // checked against the file before it is used. Each operation takes the operating system's lock on
-// the file (shared to read, exclusive to write) and re-reads the header under it, so two programs
-// appending to one table lose nothing.
+// the file (shared to read, exclusive to write) and looks at the header under it, so two programs
+// appending to one table lose nothing: the header is read again unless the file's size and change
+// times (one fstat) are those seen when it was last read or written here and the table was whole
+// then (its count of every record the file holds, no append half done). What that cannot see is a
+// writer that rewrites the header in place, leaving the size as it was, within one tick of the
+// file system's clock after our last look; file systems with fine-grained change times see that
+// too.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +72,11 @@ class DbfTable {
   // Reads `count` records from `first` into `buffer` under one lock (for tools): fewer when the
   // table is shorter.
   Status ReadRecords(std::uint32_t first, std::uint32_t count, std::string& buffer);
+  // Reads the records numbered in `numbers` under one lock: records[i] and statuses[i] are what
+  // ReadRecord(numbers[i]) would give (an empty text where it fails). A status other than kOk
+  // means none could be read (the lock or the header), and the outputs are left as they were.
+  Status ReadRecordList(const std::vector<std::uint32_t>& numbers,
+                        std::vector<std::string>& records, std::vector<Status>& statuses);
   // What makes the header, as last read, unfit for writing, in words; empty when nothing does.
   // A record length other than the fields' sum, a count above the records the file holds (but
   // for the one record of an unfinished append), or more bytes after the last record than one
@@ -105,6 +115,10 @@ class DbfTable {
   explicit DbfTable(std::unique_ptr<File> file) : file_(std::move(file)) {}
   Status ReadHeader();          // caller holds a lock
   Status ReadHeaderForWrite();  // the same, and kHeaderMismatch when LayoutFault names a fault
+  // ReadHeader (or ReadHeaderForWrite) unless the stamp shows the header as last read; lock held.
+  Status LookAtHeader(bool for_write);
+  void KeepHeader(bool stamp_known);
+  void KeepStampAfterWrite();
   // Puts back `old_tail` (the bytes from `at` to the end, `old_size`) and the 8 header bytes.
   void Restore(std::uint64_t at, const std::string& old_tail, std::uint64_t old_size,
                const unsigned char* old_header);
@@ -121,6 +135,10 @@ class DbfTable {
   std::uint64_t file_size_ = 0;
   DbfDate last_update_;
   std::string fault_;  // why the last ReadHeader failed
+  // The stamp when the header was last read or written here; header_seen_: it may be trusted.
+  FileStamp seen_;
+  bool header_seen_ = false;
+  bool layout_ok_ = false;  // LayoutFault found nothing at that time
 };
 
 }  // namespace hv::dbase

@@ -148,6 +148,14 @@ class PosixFile : public File {
     return ::flock(fd_, LOCK_UN) == 0 ? status::kOk : status::kLocked;
   }
   bool Writable() const override { return writable_; }
+  bool Stamp(FileStamp& stamp) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return false;
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.modified_ns = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed_ns = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return true;
+  }
   void MapWhileLocked(std::size_t bytes) override {
     if (!windows_.empty()) return;
     InstallBusHandler();

@@ -24,6 +24,16 @@ namespace hv::dbase {
 
 enum class LockKind { kShared, kExclusive };
 
+// What a file's metadata says of its last change: its size and the times the system keeps. Two
+// equal stamps taken under the lock mean no write in between that changed the size or moved the
+// clock the file system stamps writes with.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -39,6 +49,9 @@ class File {
   // Lets a file serve accesses made under its lock through memory mappings of at most `bytes` in
   // all. Files that cannot (in memory, fault-injecting) ignore it.
   virtual void MapWhileLocked(std::size_t /*bytes*/) {}
+  // The file's stamp now; false when the file cannot tell (in memory, fault-injecting), so that
+  // every change has to be assumed.
+  virtual bool Stamp(FileStamp& /*stamp*/) { return false; }
 
   // Reads exactly n bytes or fails with kCorrupt (the file is shorter than its contents claim).
   Status ReadExact(std::uint64_t offset, void* buffer, std::size_t n);

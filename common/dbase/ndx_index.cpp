@@ -97,11 +97,20 @@ struct NdxIndex::Path {
   int depth = 0;  // levels in use; level depth - 1 is the leaf
 };
 
+// Where the last entry found is: the path down to it, the entry, and the epoch it was found in.
+struct NdxIndex::Cursor {
+  Path path;
+  NdxEntry at;
+  std::uint64_t epoch = 0;
+  bool valid = false;
+};
+
 // One operation: the lock, a fresh look at the header, and the page budget.
 class NdxIndex::Op {
  public:
   Op(NdxIndex& ix, LockKind kind) : ix_(ix), lock_(*ix.file_, kind) {
     status_ = lock_.status();
+    if (kind == LockKind::kExclusive) ++ix_.epoch_;  // a change may follow: the cursor is spent
     if (status_ == status::kOk) status_ = ix_.ReadHeader(false, kind == LockKind::kExclusive);
     ix_.op_visits_ = 0;
   }
@@ -116,15 +125,45 @@ class NdxIndex::Op {
 NdxIndex::NdxIndex(std::unique_ptr<File> file, std::size_t cache_pages) : file_(std::move(file)) {
   std::size_t cap = 1;
   while (cap < cache_pages) cap <<= 1;
-  cache_mask_ = cap - 1;
-  cache_tags_.assign(cap, 0);
-  cache_data_.assign(cap * kNdxPage, 0);
+  cache_bound_ = cap;
   scratch_.assign(kNdxPage, 0);
 }
 
 NdxIndex::~NdxIndex() = default;
 
-void NdxIndex::InvalidateCache() { std::fill(cache_tags_.begin(), cache_tags_.end(), 0); }
+void NdxIndex::InvalidateCache() {
+  std::fill(cache_tags_.begin(), cache_tags_.end(), 0);
+  ++epoch_;
+}
+
+// Doubles the cache (from a first few pages). A page keeps the low bits of its number as its slot,
+// so the pages held move to distinct slots of the larger table.
+void NdxIndex::GrowCache() {
+  constexpr std::size_t kFirstPages = 16;
+  const std::size_t size =
+      cache_tags_.empty() ? std::min(kFirstPages, cache_bound_) : cache_tags_.size() * 2;
+  std::vector<std::uint32_t> tags(size, 0);
+  std::vector<unsigned char> data(size * kNdxPage);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < cache_tags_.size(); ++i) {
+    const std::uint32_t page = cache_tags_[i];
+    if (page == 0) continue;
+    tags[page & mask] = page;
+    std::memcpy(data.data() + (page & mask) * kNdxPage, cache_data_.data() + i * kNdxPage,
+                kNdxPage);
+  }
+  cache_tags_ = std::move(tags);
+  cache_data_ = std::move(data);
+  cache_mask_ = mask;
+}
+
+// The slot a page goes into, after growing the cache when that slot holds another page.
+std::size_t NdxIndex::CacheSlot(std::uint32_t page) {
+  if (cache_tags_.empty()) GrowCache();
+  const std::uint32_t held = cache_tags_[page & cache_mask_];
+  if (held != 0 && held != page && cache_tags_.size() < cache_bound_) GrowCache();
+  return page & cache_mask_;
+}
 
 Status NdxIndex::Create(File& file, std::string_view expression, int key_length, bool unique) {
   if (key_length < 1 || key_length > kNdxMaxKeyLength) return status::kKeyLength;
@@ -225,10 +264,13 @@ Status NdxIndex::GetPage(std::uint32_t page, const unsigned char*& data, bool en
   Status s = CheckPageNumber(page, entering);
   if (s != status::kOk) return s;
   if (entering) ++stats_.page_visits;
-  const std::size_t slot = page & cache_mask_;
+  std::size_t slot = page & cache_mask_;
+  if (cache_tags_.empty() || cache_tags_[slot] != page) {
+    ++stats_.page_reads;
+    slot = CacheSlot(page);
+  }
   unsigned char* p = cache_data_.data() + slot * kNdxPage;
   if (cache_tags_[slot] != page) {
-    ++stats_.page_reads;
     cache_tags_[slot] = 0;
     s = file_->ReadExact(std::uint64_t(page) * kNdxPage, p, kNdxPage);
     if (s != status::kOk) return s;
@@ -348,7 +390,7 @@ void NdxIndex::Serialize(const Node& node, unsigned char* out) const {
 Status NdxIndex::WritePage(const Node& node) {
   Serialize(node, scratch_.data());
   Status s = file_->WriteAt(std::uint64_t(node.page) * kNdxPage, scratch_.data(), kNdxPage);
-  const std::size_t slot = node.page & cache_mask_;
+  const std::size_t slot = CacheSlot(node.page);
   if (s != status::kOk) {
     if (cache_tags_[slot] == node.page) cache_tags_[slot] = 0;
     return s;
@@ -381,6 +423,12 @@ Status NdxIndex::Find(std::string_view prefix, NdxEntry& out) {
   if (prefix.size() > static_cast<std::size_t>(key_length_)) return status::kKeyNotFound;
   Op op(*this, LockKind::kShared);
   if (op.status() != status::kOk) return op.status();
+  return FindLocked(prefix, out);
+}
+
+// Find, the lock already held.
+Status NdxIndex::FindLocked(std::string_view prefix, NdxEntry& out) {
+  if (cursor_) cursor_->valid = false;
   Path path;
   Status s = Descend(prefix, path);
   if (s != status::kOk) return s;
@@ -396,15 +444,55 @@ Status NdxIndex::Find(std::string_view prefix, NdxEntry& out) {
   if (std::memcmp(v.key(at), prefix.data(), prefix.size()) != 0) return status::kKeyNotFound;
   out.key.assign(v.key(at, key_length_));
   out.record = v.record(at);
+  KeepCursor(path, out);
   return status::kOk;
 }
 
-Status NdxIndex::Next(const NdxEntry& after, NdxEntry& out) {
-  if (after.key.size() != static_cast<std::size_t>(key_length_)) return status::kKeyLength;
-  Op op(*this, LockKind::kShared);
-  if (op.status() != status::kOk) return op.status();
+void NdxIndex::KeepCursor(const Path& path, const NdxEntry& at) {
+  if (!cursor_) cursor_ = std::make_unique<Cursor>();
+  cursor_->path = path;
+  cursor_->at = at;
+  cursor_->epoch = epoch_;
+  cursor_->valid = true;
+}
+
+// The entry after `after` by one step from the cursor, when the cursor stands on `after` and
+// nothing has changed since it was kept. `done` is false when the step could not be taken that way
+// (the caller descends instead); a step that does not lead to a higher entry (a damaged file) is
+// not taken either.
+Status NdxIndex::StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done) {
+  done = false;
+  if (!cursor_ || !cursor_->valid || cursor_->epoch != epoch_ ||
+      cursor_->at.record != after.record || cursor_->at.key != after.key)
+    return status::kOk;
+  Path path = cursor_->path;
+  bool end = false;
+  if (Advance(path, true, end) != status::kOk) return status::kOk;
+  if (end) {
+    done = true;
+    return status::kNoMoreKeys;
+  }
+  const unsigned char* p = nullptr;
+  if (GetPage(path.page[path.depth - 1], p) != status::kOk) return status::kOk;
+  const NodeView v(p, group_);
+  const int at = path.slot[path.depth - 1];
+  const int c = std::memcmp(v.key(at), after.key.data(), key_length_);
+  if (c < 0 || (c == 0 && v.record(at) <= after.record)) return status::kOk;
+  out.key.assign(v.key(at, key_length_));
+  out.record = v.record(at);
+  cursor_->path = path;
+  cursor_->at = out;
+  done = true;
+  return status::kOk;
+}
+
+// Next, the lock already held.
+Status NdxIndex::NextLocked(const NdxEntry& after, NdxEntry& out) {
+  bool done = false;
+  Status s = StepFromCursor(after, out, done);
+  if (done) return s;
   Path path;
-  Status s = Descend(after.key, path);
+  s = Descend(after.key, path);
   if (s != status::kOk) return s;
   bool end = false;
   s = Advance(path, false, end);
@@ -420,10 +508,62 @@ Status NdxIndex::Next(const NdxEntry& after, NdxEntry& out) {
     if (c > 0 || (c == 0 && v.record(at) > after.record)) {
       out.key.assign(v.key(at, key_length_));
       out.record = v.record(at);
+      KeepCursor(path, out);
       return status::kOk;
     }
     s = Advance(path, true, end);
   }
+}
+
+Status NdxIndex::Next(const NdxEntry& after, NdxEntry& out) {
+  if (after.key.size() != static_cast<std::size_t>(key_length_)) return status::kKeyLength;
+  Op op(*this, LockKind::kShared);
+  if (op.status() != status::kOk) return op.status();
+  return NextLocked(after, out);
+}
+
+Status NdxIndex::NextEntries(const NdxEntry& after, std::size_t count, std::vector<NdxEntry>& out) {
+  if (after.key.size() != static_cast<std::size_t>(key_length_)) return status::kKeyLength;
+  Op op(*this, LockKind::kShared);
+  if (op.status() != status::kOk) return op.status();
+  std::vector<NdxEntry> got;
+  Status s = AppendEntries(after, count, got);
+  if (s != status::kOk) return s;
+  if (got.empty() && count > 0) return status::kNoMoreKeys;
+  out = std::move(got);
+  return status::kOk;
+}
+
+Status NdxIndex::FindEntries(std::string_view prefix, std::size_t count,
+                             std::vector<NdxEntry>& out) {
+  if (prefix.size() > static_cast<std::size_t>(key_length_)) return status::kKeyNotFound;
+  Op op(*this, LockKind::kShared);
+  if (op.status() != status::kOk) return op.status();
+  std::vector<NdxEntry> got;
+  if (count > 0) {
+    NdxEntry first;
+    Status s = FindLocked(prefix, first);
+    if (s != status::kOk) return s;
+    got.push_back(std::move(first));
+    s = AppendEntries(got.back(), count - 1, got);
+    if (s != status::kOk) return s;
+  }
+  out = std::move(got);
+  return status::kOk;
+}
+
+// Appends up to `count` entries after `after` to `got`, the lock held.
+Status NdxIndex::AppendEntries(NdxEntry after, std::size_t count, std::vector<NdxEntry>& got) {
+  NdxEntry e;
+  for (std::size_t i = 0; i < count; ++i) {
+    op_visits_ = 0;  // each step is bounded as an operation of its own
+    Status s = NextLocked(after, e);
+    if (s == status::kNoMoreKeys) break;
+    if (s != status::kOk) return s;
+    got.push_back(e);
+    std::swap(after, e);
+  }
+  return status::kOk;
 }
 
 // The pages one change writes: new pages first, then changed pages from the leaf up, and the
@@ -435,16 +575,40 @@ struct NdxIndex::Change {
 };
 
 Status NdxIndex::Commit(const Change& change) {
-  Status s = status::kOk;
+  // What the change overwrites, to put back when a write fails: the file's length, the pages it
+  // changes, the header.
+  std::uint64_t old_size = 0;
+  Status s = file_->Size(old_size);
+  if (s != status::kOk) return s;
+  std::string old_bytes((change.dirty.size() + 1) * kNdxPage, '\0');
+  s = file_->ReadExact(0, old_bytes.data(), kNdxPage);
+  for (std::size_t i = 0; s == status::kOk && i < change.dirty.size(); ++i)
+    s = file_->ReadExact(std::uint64_t(change.dirty[i].page) * kNdxPage,
+                         old_bytes.data() + (i + 1) * kNdxPage, kNdxPage);
+  if (s != status::kOk) return s;
   for (const Node& nd : change.fresh)
-    if ((s = WritePage(nd)) != status::kOk) return s;
-  for (const Node& nd : change.dirty)
-    if ((s = WritePage(nd)) != status::kOk) return s;
+    if ((s = WritePage(nd)) != status::kOk) break;
+  for (std::size_t i = 0; s == status::kOk && i < change.dirty.size(); ++i)
+    s = WritePage(change.dirty[i]);
   const std::uint32_t old_root = root_;
-  root_ = change.new_root;
-  s = WriteHeader();
-  if (s != status::kOk) root_ = old_root;
+  if (s == status::kOk) {
+    root_ = change.new_root;
+    s = WriteHeader();
+  }
+  if (s == status::kOk) return s;
+  root_ = old_root;
+  for (std::size_t i = 0; i < change.dirty.size(); ++i)
+    file_->WriteAt(std::uint64_t(change.dirty[i].page) * kNdxPage,
+                   old_bytes.data() + (i + 1) * kNdxPage, kNdxPage);
+  file_->WriteAt(0, old_bytes.data(), header::kFixedPart);
+  file_->Truncate(old_size);
+  Forget();
   return s;
+}
+
+void NdxIndex::Forget() {
+  InvalidateCache();
+  std::memset(header_, 0, sizeof header_);  // the next operation reads the header afresh
 }
 
 // Moves `path` (from a descent for `key`) to where (key, record) belongs: before the first entry
@@ -774,6 +938,27 @@ Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_
 
   Op op(*this, LockKind::kExclusive);
   if (op.status() != status::kOk) return op.status();
+  // The whole file as it was, to put back when a write fails.
+  std::uint64_t old_size = 0;
+  Status s = file_->Size(old_size);
+  if (s != status::kOk) return s;
+  std::string old_bytes(static_cast<std::size_t>(old_size), '\0');
+  if ((s = file_->ReadExact(0, old_bytes.data(), old_bytes.size())) != status::kOk) return s;
+  const std::uint32_t old_root = root_, old_total = total_;
+  s = WriteTree(keys, records, order);
+  if (s != status::kOk) {
+    file_->WriteAt(0, old_bytes.data(), old_bytes.size());
+    file_->Truncate(old_size);
+    root_ = old_root;
+    total_ = old_total;
+    Forget();
+  }
+  return s;
+}
+
+Status NdxIndex::WriteTree(const std::string& keys, const std::vector<std::uint32_t>& records,
+                           const std::vector<std::uint32_t>& order) {
+  const std::size_t kl = static_cast<std::size_t>(key_length_);
   // The leaves first, then each level above them, all from page 1 on; the header comes last.
   PageWriter out(*this);
   struct Up {

@@ -15,12 +15,14 @@
 // Every page number, count and length read from the file is checked before use; an operation visits
 // at most as many pages as the file holds, so a damaged file (pointers out of range, cycles) gives
 // kCorrupt and never a crash or a hang. Each operation takes the file's lock (shared to read,
-// exclusive to write). Pages are kept in a bounded cache that is dropped whenever the header's
-// change counter (bytes 8-11, which other writers leave reserved) shows that another program
-// changed the file. A change writes new pages first, then changed pages from the leaves up, the
-// header last. A file on disk is read and written through the bounded mappings of
-// File::MapWhileLocked, so an operation costs the lock and its size check rather than a system call
-// per page.
+// exclusive to write). Pages are kept in a cache that grows as pages are used, up to its bound, and
+// is dropped whenever the header's change counter (bytes 8-11, which other writers leave reserved)
+// shows that another program changed the file. The place of the last entry found (the path of pages
+// and slots down to it) is kept too, so that the entry after it costs a step, not a descent, while
+// the cache is valid and no change was made through this object. A change writes new pages first,
+// then changed pages from the leaves up, the header last. A file on disk is read and written
+// through the bounded mappings of File::MapWhileLocked, so an operation costs the lock and its size
+// check rather than a system call per page.
 #pragma once
 
 #include <cstdint>
@@ -69,15 +71,24 @@ class NdxIndex {
   std::uint32_t page_count() const { return total_; }
   bool writable() const { return file_->Writable(); }
   const NdxStats& stats() const { return stats_; }
+  // Pages the cache holds room for now (it grows as pages are used, up to its bound).
+  std::size_t cache_pages() const { return cache_tags_.size(); }
   void ResetStats() { stats_ = {}; }
 
   // First entry in key order whose key begins with `prefix` (kKeyNotFound when there is none).
   Status Find(std::string_view prefix, NdxEntry& out);
   // The entry after (key, record) in key and record-number order (kNoMoreKeys at the end).
   Status Next(const NdxEntry& after, NdxEntry& out);
+  // Up to `count` entries after (key, record), in order, under one lock: what `count` calls of
+  // Next would give, each after the one before. `out` is replaced; fewer entries than asked means
+  // the end was reached (kNoMoreKeys when there is none at all).
+  Status NextEntries(const NdxEntry& after, std::size_t count, std::vector<NdxEntry>& out);
+  // Find and then Next for up to `count` entries in all, under one lock.
+  Status FindEntries(std::string_view prefix, std::size_t count, std::vector<NdxEntry>& out);
   // `key` exactly the key length (else kKeyLength); record from 1.
   Status Add(std::string_view key, std::uint32_t record);
   Status Delete(std::string_view key, std::uint32_t record);
+  // Add, Delete and Rebuild leave the file byte for byte as it was when one of their writes fails.
   // Replaces the whole tree with the given entries, built bottom-up. `keys` holds the keys one
   // after the other, each key_length() long; they need not be sorted.
   Status Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records);
@@ -93,6 +104,7 @@ class NdxIndex {
   struct Node;
   struct Path;
   struct Change;
+  struct Cursor;
   class Op;
   class PageWriter;
   explicit NdxIndex(std::unique_ptr<File> file, std::size_t cache_pages);
@@ -101,11 +113,21 @@ class NdxIndex {
   Status CheckPageNumber(std::uint32_t page, bool entering);
   Status Descend(std::string_view key, Path& path);
   Status Advance(Path& path, bool skip_current, bool& end);
+  Status FindLocked(std::string_view prefix, NdxEntry& out);
+  Status NextLocked(const NdxEntry& after, NdxEntry& out);
+  Status AppendEntries(NdxEntry after, std::size_t count, std::vector<NdxEntry>& got);
+  Status StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done);
+  void KeepCursor(const Path& path, const NdxEntry& at);
+  std::size_t CacheSlot(std::uint32_t page);
+  void GrowCache();
   Status ParseNode(std::uint32_t page, Node& node);
   void Serialize(const Node& node, unsigned char* out) const;
   Status WritePage(const Node& node);
   Status WriteHeader();
   Status Commit(const Change& change);
+  Status WriteTree(const std::string& keys, const std::vector<std::uint32_t>& records,
+                   const std::vector<std::uint32_t>& order);
+  void Forget();  // drops the cache and the header as read
   Status FindInsertSlot(std::string_view key, std::uint32_t record, Path& path);
   Status FindEntry(std::string_view key, std::uint32_t record, Path& path);
   void SplitNode(Node& cur, Node& right, std::string& sep) const;
@@ -126,10 +148,16 @@ class NdxIndex {
   std::uint32_t next_alloc_ = 0;
   std::uint64_t op_visits_ = 0;
   unsigned char header_[24] = {};
-  // Direct-mapped page cache.
+  // Direct-mapped page cache: empty until a page is read, then doubled whenever a page would push
+  // out another, up to cache_bound_ slots.
+  std::size_t cache_bound_ = 0;
   std::size_t cache_mask_ = 0;
   std::vector<std::uint32_t> cache_tags_;
   std::vector<unsigned char> cache_data_;
+  // Moves on with every change made through this object and every drop of the cache; the cursor
+  // is good only while it has not moved.
+  std::uint64_t epoch_ = 0;
+  std::unique_ptr<Cursor> cursor_;
   std::vector<unsigned char> scratch_;
   NdxStats stats_;
 };

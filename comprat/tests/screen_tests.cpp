@@ -3,14 +3,18 @@
 // directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "calc.h"
 #include "comprat.h"
+#include "console/help.h"
 #include "console/number_format.h"
+#include "console/tests/help_check.h"
 #include "fixtures.h"
 #include "testing/program_harness.h"
 
@@ -22,6 +26,7 @@ using fixtures::Pad;
 using fixtures::PistonRow;
 using fixtures::TempDir;
 using hv::testing::ProgramHarness;
+namespace fs = std::filesystem;
 
 std::optional<hv::ProgramTransfer> RunComprat(ProgramHarness& h, const TempDir& dir) {
   return h.Run([&](hv::Runtime& rt) { Comprat(rt, {dir.path().string()}).Run(); });
@@ -173,12 +178,10 @@ TEST_F(CompratScreens, ManufacturerScreenWithAndWithoutNames) {
   EXPECT_EQ(h.Text(13, 25), " 7   PONTIAC");
   EXPECT_EQ(h.Text(21, 10), "ENTER OPTION:");
 
+  // Started on its own (no names in the block): the same names, from the suite's own list.
   ProgramHarness bare("1\r");
   EXPECT_FALSE(RunComprat(bare, dir).has_value());
-  EXPECT_EQ(bare.Text(7, 25), " 1");
-  EXPECT_EQ(bare.Text(10, 25), " 4    (including DODGE)");
-  EXPECT_EQ(bare.Text(11, 25), " 5    (including MERCURY)");
-  EXPECT_EQ(bare.Text(13, 25), " 7");
+  for (int row = 7; row <= 13; ++row) EXPECT_EQ(bare.Text(row), h.Text(row)) << row;
 }
 
 TEST_F(CompratScreens, ManufacturerOutOfRangeRedrawsAndCylindersAreAskedAgain) {
@@ -215,10 +218,56 @@ TEST_F(CompratScreens, ChartListsTheEnginesOfTheKeyInIndexOrder) {
   EXPECT_EQ(h.Text(4, 41), "");
   EXPECT_EQ(h.Text(25, 10), "ENTER OPTION: < 0 = Back to Menu> :");
 
-  // Without a name the heading has 30 blanks and the cylinders.
+  // Started on its own, the heading names the maker from the suite's own list.
   ProgramHarness bare("1\r3\r8\r");
   EXPECT_FALSE(RunComprat(bare, dir).has_value());
-  EXPECT_EQ(bare.Text(2), std::string(30, ' ') + " 8-CYLINDER ENGINES");
+  EXPECT_EQ(bare.Text(2), h.Text(2));
+}
+
+// Another dBASE tool appended a 305 CID engine to BORSTR.DBF and left BS.NDX as it was: the chart
+// comes from the table in key order (305 between 400 and 327 in the records, first in key order)
+// and the bottom row names the command that mends the index.
+TEST_F(CompratScreens, StaleIndexChartComesFromTheTableInKeyOrder) {
+  std::vector<EngineRow> rows = kSmallChart;
+  fixtures::WriteBorstr(dir.path(), rows);
+  const fs::path index = dir.path() / "BS.NDX";
+  const fs::path old_index = dir.path() / "BS.OLD";
+  fs::copy_file(index, old_index);
+  rows.push_back({3, 8, "305 CID", "3.736", "3.480", "58, 64"});
+  fixtures::WriteBorstr(dir.path(), rows);
+  fs::copy_file(old_index, index, fs::copy_options::overwrite_existing);
+
+  ProgramHarness h("1\r3\r8\r ");
+  SetNames(h.block);
+  std::vector<std::string> bottom_rows;
+  h.terminal.on_read = [&](const hv::Screen& s) { bottom_rows.push_back(s.Text(25, 1, 80)); };
+  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_EQ(h.Text(5), ChartText(1, "305 CID", "3.736", "3.480")) << h.Dump();
+  EXPECT_EQ(h.Text(6), ChartText(2, "327 CID", "4.000", "3.250"));
+  EXPECT_EQ(h.Text(8), ChartText(4, "400 CID", "4.125", "3.750"));
+  EXPECT_EQ(h.Text(9), "");
+  const std::string note =
+      "BS.NDX is out of date; mend it: dbtool reindex BORSTR.DBF BS.NDX. Press a key.";
+  EXPECT_EQ(
+      std::count(bottom_rows.begin(), bottom_rows.end(), note + std::string(80 - note.size(), ' ')),
+      1);
+  EXPECT_EQ(h.Text(25, 10), "ENTER OPTION: < 0 = Back to Menu> :") << "the note made way";
+
+  // Without BS.NDX beside the table, the same chart and a note that says so.
+  fs::remove(index);
+  ProgramHarness missing("1\r3\r8\r ");
+  std::vector<std::string> missing_rows;
+  missing.terminal.on_read = [&](const hv::Screen& s) {
+    missing_rows.push_back(s.Text(25, 1, 80));
+  };
+  EXPECT_FALSE(RunComprat(missing, dir).has_value());
+  EXPECT_EQ(missing.Text(5), h.Text(5));
+  EXPECT_EQ(missing.Text(8), h.Text(8));
+  const std::string missing_note =
+      "BS.NDX is not beside BORSTR.DBF: rows read from the table. Press a key.";
+  EXPECT_EQ(std::count(missing_rows.begin(), missing_rows.end(),
+                       missing_note + std::string(80 - missing_note.size(), ' ')),
+            1);
 }
 
 TEST_F(CompratScreens, EngineKindWithoutLinesShowsNoData) {
@@ -486,6 +535,17 @@ TEST_F(CompratScreens, ADisplacementTooWideShowsTheOverflowMark) {
   EXPECT_FALSE(RunComprat(h, dir).has_value());
   // 8 x 6 x 6 x 0.7854 x 5 = 1130.98: the field prints "%" and the number in full.
   EXPECT_EQ(h.Text(8, 58, 8), "%1130.98");
+}
+
+TEST_F(CompratScreens, EveryScreenHasItsHelpPageAndF1ComesBackToTheQuestion) {
+  const hv::HelpBook book(kHelpText);
+  EXPECT_EQ(book.problems(), std::vector<std::string>{});
+  EXPECT_EQ(book.MissingTopics({"general", "menu", "formula", "makers", "cylinders", "chart",
+                                "chart_pistons", "pistons"}),
+            std::vector<std::string>{});
+  const auto run = [&](ProgramHarness& h) { RunComprat(h, dir); };
+  hv::testing::ExpectHelpRoundTrip(run, "2", "\r", "COMPRESSION RATIO UTILITY");
+  hv::testing::ExpectHelpRoundTrip(run, "1\r", "3\r", "MANUFACTURER SCREEN");
 }
 
 }  // namespace

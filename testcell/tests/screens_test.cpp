@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/help.h"
+#include "console/tests/help_check.h"
 #include "testcell.h"
 #include "testing/program_harness.h"
 
@@ -482,6 +484,19 @@ TEST_F(TestCellScreens, EngineSpeedSharedByOptionsOneAndThree) {
   // The scale reading of option 1 is its own value, not the torque reading of option 3.
   Run("\r");
   EXPECT_EQ(h().Text(9, 20), "Observed scale reading (pounds) = 100");
+}
+
+TEST(Help, EveryScreenHasItsPageAndF1ComesBackToTheQuestion) {
+  const hv::HelpBook book(kHelpText);
+  EXPECT_EQ(book.problems(), std::vector<std::string>{});
+  EXPECT_EQ(book.MissingTopics({"general", "menu", "observed", "bmep", "factor", "corrected_hp",
+                                "corrected_torque"}),
+            std::vector<std::string>{});
+  const auto run = [](hv::testing::ProgramHarness& h) {
+    h.Run([](hv::Runtime& rt) { TestCell(rt).Run(); });
+  };
+  hv::testing::ExpectHelpRoundTrip(run, "", "1\r", "DYNAMOMETER UTILITY");
+  hv::testing::ExpectHelpRoundTrip(run, "1\r60", "00\r", "OBSERVED BRAKE HORSEPOWER");
 }
 
 }  // namespace

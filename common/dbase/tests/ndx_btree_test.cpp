@@ -194,6 +194,132 @@ TEST(NdxRebuild, BuildsBalancedTreeReadableInOrder) {
   }
 }
 
+// A scan goes on from where it stands (its place in the tree kept between calls) while two opens
+// of one file on disk change the index between the steps: every step still gives the model's next
+// entry after the one before, whether the change was made through the scanning object, through the
+// other one (another program, as far as the scanner can tell), or removed the very entry the scan
+// stands on. The batched reads give what the steps give.
+TEST(NdxCursor, StepsMatchTheModelWhateverChangesBetweenThem) {
+  testing::ScratchDir dir;
+  std::unique_ptr<File> file;
+  ASSERT_EQ(OpenPosixFile("T.NDX", true, true, file), status::kOk);
+  ASSERT_EQ(NdxIndex::Create(*file, "KEY", 5, false), status::kOk);
+  std::unique_ptr<NdxIndex> scanner, other;
+  ASSERT_EQ(OpenPosixFile("T.NDX", true, false, file), status::kOk);
+  ASSERT_EQ(NdxIndex::Open(std::move(file), scanner, 64), status::kOk);
+  ASSERT_EQ(OpenPosixFile("T.NDX", true, false, file), status::kOk);
+  ASSERT_EQ(NdxIndex::Open(std::move(file), other, 64), status::kOk);
+  std::mt19937 rng(11);
+  Model model;
+  std::uint32_t next_record = 1;
+  for (int i = 0; i < 3000; ++i) {
+    std::string k = RandomKey(rng, 5, 4);
+    ASSERT_EQ(scanner->Add(k, next_record), status::kOk);
+    model.insert({k, next_record++});
+  }
+  int steps = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    NdxEntry at;
+    ASSERT_EQ(scanner->Find("", at), status::kOk);
+    ASSERT_EQ(std::make_pair(at.key, at.record), *model.begin());
+    for (;;) {
+      const int roll = std::uniform_int_distribution<int>(0, 99)(rng);
+      NdxIndex& changer = roll % 2 ? *other : *scanner;
+      if (roll < 10) {  // the entry the scan stands on goes
+        if (model.erase({at.key, at.record})) {
+          ASSERT_EQ(changer.Delete(at.key, at.record), status::kOk);
+        }
+      } else if (roll < 20) {  // the entry after it goes
+        auto it = model.upper_bound({at.key, at.record});
+        if (it != model.end()) {
+          ASSERT_EQ(changer.Delete(it->first, it->second), status::kOk);
+          model.erase(it);
+        }
+      } else if (roll < 30) {
+        std::string k = RandomKey(rng, 5, 4);
+        ASSERT_EQ(changer.Add(k, next_record), status::kOk);
+        model.insert({k, next_record++});
+      } else if (roll < 36) {  // a batch from here, then the scan goes on after it
+        const std::size_t n = std::uniform_int_distribution<std::size_t>(0, 40)(rng);
+        std::vector<NdxEntry> got{{"stale", 1}};
+        const Status s = scanner->NextEntries(at, n, got);
+        auto it = model.upper_bound({at.key, at.record});
+        std::size_t want = 0;
+        for (auto j = it; j != model.end() && want < n; ++j) ++want;
+        if (n > 0 && want == 0) {
+          EXPECT_EQ(s, status::kNoMoreKeys);
+          EXPECT_EQ(got.size(), 1u);  // left as it was
+          continue;
+        }
+        ASSERT_EQ(s, status::kOk);
+        ASSERT_EQ(got.size(), want);
+        for (const NdxEntry& e : got) {
+          ASSERT_EQ(std::make_pair(e.key, e.record), *it);
+          ++it;
+        }
+        if (!got.empty()) at = got.back();
+        continue;
+      }
+      NdxEntry next;
+      const Status s = scanner->Next(at, next);
+      auto it = model.upper_bound({at.key, at.record});
+      if (it == model.end()) {
+        ASSERT_EQ(s, status::kNoMoreKeys) << "after " << at.key << " " << at.record;
+        break;
+      }
+      ASSERT_EQ(s, status::kOk);
+      ASSERT_EQ(std::make_pair(next.key, next.record), *it) << "step " << steps;
+      at = next;
+      ++steps;
+    }
+  }
+  EXPECT_GT(steps, 3000);
+  // FindEntries: the first entry of a prefix and those after it, as Find and Next give them.
+  std::vector<NdxEntry> got;
+  ASSERT_EQ(scanner->FindEntries("B", 30, got), status::kOk);
+  auto it = model.lower_bound({"B", 0});
+  ASSERT_EQ(got.size(), 30u);
+  for (const NdxEntry& e : got) ASSERT_EQ(std::make_pair(e.key, e.record), *it++);
+  EXPECT_EQ(scanner->FindEntries("Q", 30, got), status::kKeyNotFound);
+  EXPECT_EQ(got.size(), 30u);
+}
+
+// Opening reads no page and holds no cache; the cache grows with the pages used, to its bound.
+TEST(NdxCache, GrowsWithThePagesUsedUpToItsBound) {
+  auto* mem = new MemFile();
+  std::unique_ptr<File> f(mem);
+  ASSERT_EQ(NdxIndex::Create(*mem, "KEY", 9, false), status::kOk);
+  std::unique_ptr<NdxIndex> ix;
+  ASSERT_EQ(NdxIndex::Open(std::move(f), ix), status::kOk);
+  std::string keys;
+  std::vector<std::uint32_t> recs;
+  std::mt19937 rng(5);
+  for (std::uint32_t i = 1; i <= 20000; ++i) {
+    keys += RandomKey(rng, 9, 26);
+    recs.push_back(i);
+  }
+  ASSERT_EQ(ix->Rebuild(keys, recs), status::kOk);  // 20000 keys: over 800 pages
+  f = std::make_unique<MemFile>(mem->bytes());
+  ASSERT_EQ(NdxIndex::Open(std::move(f), ix, 256), status::kOk);
+  EXPECT_EQ(ix->cache_pages(), 0u);
+  NdxEntry e;
+  ASSERT_EQ(ix->Find(keys.substr(0, 9), e), status::kOk);
+  EXPECT_GT(ix->cache_pages(), 0u);
+  EXPECT_LE(ix->cache_pages(), 16u);
+  for (std::size_t i = 0; i < 20000; i += 7)
+    ASSERT_EQ(ix->Find(keys.substr(i * 9, 9), e), status::kOk);
+  EXPECT_EQ(ix->cache_pages(), 256u);
+  // A scan steps from its place: it goes down into a page only when it leaves a leaf, not once a
+  // level for every entry.
+  int depth = 0;
+  ASSERT_EQ(ix->Depth(depth), status::kOk);
+  ASSERT_GE(depth, 3);
+  ASSERT_EQ(ix->Find("", e), status::kOk);
+  ix->ResetStats();
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(ix->Next(e, e), status::kOk);
+  EXPECT_LT(ix->stats().page_visits, 1000u / 10);
+}
+
 TEST(NdxIndex, UniqueIndexRefusesASecondRecordWithTheSameKey) {
   MemFile* raw = new MemFile();
   std::unique_ptr<File> f(raw);

@@ -175,6 +175,60 @@ TEST_F(Access, FindKeyWalksDuplicatesInRecordOrderAndPrefixes) {
   EXPECT_EQ(r, 3u);
 }
 
+// ReadIndexed gives what FindKey and ReadRecord give one by one, in batches that go on from each
+// other and from FindKey, with a status of its own for a record that cannot be read.
+TEST_F(Access, ReadIndexedGivesWhatFindKeyAndReadRecordGive) {
+  const char* const parts[] = {"35-5648  ", "12-0001  ", "35-5649  ", "35-5648  ", "40-1000  "};
+  for (const char* part : parts) {
+    std::uint32_t n = 0;
+    ASSERT_EQ(db_.WriteRecord(table_, n, Record(part, " 350")), status::kOk);
+    ASSERT_EQ(db_.AddKey(index_, part, n), status::kOk);
+  }
+  ASSERT_EQ(db_.AddKey(index_, "99-9999  ", 77), status::kOk);  // no such record
+  // One by one.
+  std::vector<std::pair<std::string, std::uint32_t>> want;
+  std::string key;
+  std::uint32_t r = 0;
+  for (Status s = db_.FindKey(index_, key, 0, r); s == status::kOk;
+       s = db_.FindKey(index_, key, 1, r))
+    want.emplace_back(key, r);
+  ASSERT_EQ(want.size(), 6u);
+  // In batches of 4: 4 from the start, then the last 2.
+  std::vector<IndexedRecord> got;
+  ASSERT_EQ(db_.ReadIndexed(index_, table_, "", 0, 4, got), status::kOk);
+  ASSERT_EQ(db_.ReadIndexed(index_, table_, "", 1, 4, got), status::kOk);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].key, want[4].first);
+  EXPECT_EQ(got[1].key, "99-9999  ");
+  EXPECT_EQ(got[1].record_number, 77u);
+  EXPECT_EQ(got[1].status, status::kNoRecord);
+  EXPECT_TRUE(got[1].record.empty());
+  EXPECT_EQ(db_.ReadIndexed(index_, table_, "", 1, 4, got), status::kNoMoreKeys);
+  EXPECT_EQ(got.size(), 2u);  // left as it was
+  // From a prefix, records read; then FindKey mode 1 goes on after the batch.
+  ASSERT_EQ(db_.ReadIndexed(index_, table_, "35", 0, 2, got), status::kOk);
+  ASSERT_EQ(got.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(got[i].key, want[1 + i].first);
+    EXPECT_EQ(got[i].record_number, want[1 + i].second);
+    ASSERT_EQ(got[i].status, status::kOk);
+    std::string rec;
+    ASSERT_EQ(db_.ReadRecord(table_, got[i].record_number, rec), status::kOk);
+    EXPECT_EQ(got[i].record, rec);
+  }
+  ASSERT_EQ(db_.FindKey(index_, key, 1, r), status::kOk);
+  EXPECT_EQ(std::make_pair(key, r), want[3]);
+  // Without the table: keys only.
+  ASSERT_EQ(db_.ReadIndexed(index_, 0, "4", 0, 10, got), status::kOk);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0].record.empty());
+  EXPECT_EQ(db_.ReadIndexed(index_, 0, "5", 0, 10, got), status::kKeyNotFound);
+  EXPECT_EQ(db_.ReadIndexed(index_, 0, "", 1, 10, got), status::kNoPosition);
+  EXPECT_EQ(db_.ReadIndexed(index_, 0, "", 2, 10, got), status::kBadFindMode);
+  EXPECT_EQ(db_.ReadIndexed(table_, 0, "", 0, 10, got), status::kBadHandle);
+  EXPECT_EQ(db_.ReadIndexed(index_, index_, "", 0, 10, got), status::kBadHandle);
+}
+
 TEST_F(Access, MemosAppendAfterTheFileEndEvenWithAStaleHeader) {
   std::string list, text;
   ASSERT_EQ(db_.WriteMemo(memo_, "first list", list), status::kOk);
@@ -217,6 +271,84 @@ TEST_F(Access, HandlesAreRefusedAfterTheirCloseEvenWhenTheSlotIsReused) {
   EXPECT_EQ(handles.size(), 64u - 3);  // beside the table, index and memo already open
   for (int x : handles) EXPECT_EQ(db_.CloseTable(x), status::kOk);
   EXPECT_EQ(db_.OpenTable("CAM.DBF", 0, h), status::kOk);
+}
+
+// Counts the reads of a table's header, passing everything else through to the file on disk.
+class HeaderReadCounter : public File {
+ public:
+  explicit HeaderReadCounter(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+  int header_reads = 0;
+  Status ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got) override {
+    if (offset == 0) ++header_reads;
+    return inner_->ReadAt(offset, buffer, n, got);
+  }
+  Status WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) override {
+    return inner_->WriteAt(offset, buffer, n);
+  }
+  Status Size(std::uint64_t& size) override { return inner_->Size(size); }
+  Status Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
+  Status Sync() override { return inner_->Sync(); }
+  Status Lock(LockKind kind) override { return inner_->Lock(kind); }
+  Status Unlock() override { return inner_->Unlock(); }
+  bool Writable() const override { return inner_->Writable(); }
+  bool Stamp(FileStamp& stamp) override { return inner_->Stamp(stamp); }
+
+ private:
+  std::unique_ptr<File> inner_;
+};
+
+// Reads and writes look at the header again only when the file changed since they last saw it,
+// and whatever another writer did in between is seen: an append (the size moves), a rewrite of a
+// record, and an append by a writer that puts its count in last, seen between its two writes.
+TEST(TableHeader, ReadAgainOnlyWhenTheFileChanged) {
+  ScratchDir dir;
+  MakeTable("T.DBF", {{"PARTNO", 'C', 9}});
+  auto open = [](std::unique_ptr<DbfTable>& t, HeaderReadCounter** counter) {
+    std::unique_ptr<File> f;
+    ASSERT_EQ(OpenPosixFile("T.DBF", true, false, f), status::kOk);
+    auto c = std::make_unique<HeaderReadCounter>(std::move(f));
+    if (counter) *counter = c.get();
+    ASSERT_EQ(DbfTable::Open(std::move(c), t), status::kOk);
+  };
+  std::unique_ptr<DbfTable> reader, writer;
+  HeaderReadCounter* reads = nullptr;
+  open(reader, &reads);
+  open(writer, nullptr);
+  std::uint32_t n = 0;
+  ASSERT_EQ(writer->AppendRecord(" AAAAAAAAA", {2026, 1, 2}, n), status::kOk);
+  std::string rec;
+  ASSERT_EQ(reader->ReadRecord(1, rec), status::kOk);  // the size moved: read again
+  EXPECT_EQ(rec, " AAAAAAAAA");
+  const int after_first = reads->header_reads;
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(reader->ReadRecord(1, rec), status::kOk);
+  EXPECT_EQ(reads->header_reads, after_first);
+  // Our own writes leave the header as we know it.
+  ASSERT_EQ(reader->WriteRecord(1, " BBBBBBBBB", {2026, 1, 3}), status::kOk);
+  ASSERT_EQ(reader->AppendRecord(" CCCCCCCCC", {2026, 1, 3}, n), status::kOk);
+  ASSERT_EQ(reader->ReadRecord(2, rec), status::kOk);
+  EXPECT_EQ(reads->header_reads, after_first + 2);  // the old header bytes each write keeps
+  // Another writer's rewrite in place and append.
+  ASSERT_EQ(writer->WriteRecord(2, " DDDDDDDDD", {2026, 1, 4}), status::kOk);
+  ASSERT_EQ(reader->ReadRecord(2, rec), status::kOk);
+  EXPECT_EQ(rec, " DDDDDDDDD");
+  ASSERT_EQ(writer->AppendRecord(" EEEEEEEEE", {2026, 1, 4}, n), status::kOk);
+  ASSERT_EQ(reader->ReadRecord(3, rec), status::kOk);
+  EXPECT_EQ(rec, " EEEEEEEEE");
+  // A writer that ignores our order: the record and end mark, then (size unchanged) the count.
+  std::string bytes = ReadBytes("T.DBF");
+  const std::size_t end = bytes.size() - 1;
+  {
+    std::unique_ptr<File> raw;
+    ASSERT_EQ(OpenPosixFile("T.DBF", true, false, raw), status::kOk);
+    ASSERT_EQ(raw->WriteAt(end, " FFFFFFFFF\x1A", 11), status::kOk);
+    EXPECT_EQ(reader->ReadRecord(4, rec), status::kNoRecord);  // counted as 3 still
+    unsigned char count[4];
+    Put32(count, 4);
+    ASSERT_EQ(raw->WriteAt(4, count, 4), status::kOk);
+  }
+  ASSERT_EQ(reader->ReadRecord(4, rec), status::kOk);
+  EXPECT_EQ(rec, " FFFFFFFFF");
+  EXPECT_EQ(reader->record_count(), 4u);
 }
 
 TEST(AccessDataDirs, SampleTablesInTheDataDirectoryAreReadOnly) {
