@@ -201,6 +201,11 @@ Status NdxIndex::Open(std::unique_ptr<File> file, std::unique_ptr<NdxIndex>& out
 
 Status NdxIndex::ReadHeader(bool first, bool exclusive) {
   unsigned char h[header::kFixedPart];
+  // A reader's quick look: an unchanged header needs nothing more. (A header never has root 0; a
+  // zeroed one here asks for the full look.)
+  if (!first && !exclusive && Get32At(header_, header::kRoot) != 0 &&
+      file_->ReadKnown(0, h, sizeof h) == status::kOk && std::memcmp(h, header_, sizeof h) == 0)
+    return status::kOk;
   Status s = file_->ReadExact(0, h, sizeof h);
   if (s != status::kOk) return s;
   // Readers trust an unchanged header; writers always look at the file's size too, since a writer
@@ -272,7 +277,10 @@ Status NdxIndex::GetPage(std::uint32_t page, const unsigned char*& data, bool en
   unsigned char* p = cache_data_.data() + slot * kNdxPage;
   if (cache_tags_[slot] != page) {
     cache_tags_[slot] = 0;
-    s = file_->ReadExact(std::uint64_t(page) * kNdxPage, p, kNdxPage);
+    // Pages below the limit were in the file when the header was last read, and the header is
+    // unchanged since: no need to ask the system for the file's size again.
+    const std::uint64_t at = std::uint64_t(page) * kNdxPage;
+    s = page < page_limit_ ? file_->ReadKnown(at, p, kNdxPage) : file_->ReadExact(at, p, kNdxPage);
     if (s != status::kOk) return s;
     const std::uint64_t n = NodeView(p, group_).count();
     if (n * static_cast<std::uint64_t>(group_) + node::kOverhead > kNdxPage)
@@ -465,7 +473,10 @@ Status NdxIndex::StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done
   if (!cursor_ || !cursor_->valid || cursor_->epoch != epoch_ ||
       cursor_->at.record != after.record || cursor_->at.key != after.key)
     return status::kOk;
-  Path path = cursor_->path;
+  // The step is made on the kept path itself; whatever goes wrong spends the cursor, and the
+  // caller's descent gives the answer.
+  cursor_->valid = false;
+  Path& path = cursor_->path;
   bool end = false;
   if (Advance(path, true, end) != status::kOk) return status::kOk;
   if (end) {
@@ -480,8 +491,8 @@ Status NdxIndex::StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done
   if (c < 0 || (c == 0 && v.record(at) <= after.record)) return status::kOk;
   out.key.assign(v.key(at, key_length_));
   out.record = v.record(at);
-  cursor_->path = path;
   cursor_->at = out;
+  cursor_->valid = true;
   done = true;
   return status::kOk;
 }
