@@ -115,7 +115,8 @@ class NdxIndex {
   Status FindLocked(std::string_view prefix, NdxEntry& out);
   Status NextLocked(const NdxEntry& after, NdxEntry& out);
   Status AppendEntries(NdxEntry after, std::size_t count, std::vector<NdxEntry>& got);
-  Status StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done);
+  Status StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done,
+                        bool stands_on_after = false);
   void KeepCursor(const Path& path, const NdxEntry& at);
   std::size_t CacheSlot(std::uint32_t page);
   void GrowCache();
