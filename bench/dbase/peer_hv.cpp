@@ -130,6 +130,16 @@ class HvPeer : public Peer {
   bool Has(const std::string& figure) const override {
     return batch_ == 0 || figure.rfind("scan", 0) == 0;
   }
+  double LockPairs(std::size_t n) override {
+    std::unique_ptr<File> f;
+    if (OpenPosixFile(w_->dir + "/T.NDX", false, false, f) != status::kOk) Fail("open for locks");
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (f->Lock(LockKind::kShared) != status::kOk) Fail("lock");
+      f->Unlock();
+    }
+    return Seconds(start);
+  }
 
   bool Attach(const Workload& w) override {
     if (w_ == &w) return true;

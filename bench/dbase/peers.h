@@ -50,8 +50,11 @@ class Peer {
   // Opens and closes the index n times.
   virtual double OpenIndex(std::size_t n) = 0;
   virtual IndexMemory MeasureIndexMemory() = 0;
+  // n takings and releases of the index file's shared lock alone: the floor of a call that takes
+  // the lock (this system's peers only).
+  virtual double LockPairs(std::size_t /*n*/) { return 0; }
   // Whether the peer takes part in a figure (by its name in the table).
-  virtual bool Has(const std::string& /*figure*/) const { return true; }
+  virtual bool Has(const std::string& figure) const { return figure != "lock_pair"; }
   // What the peer got wrong on the set of that size (empty: nothing), found when it attached.
   virtual std::string Faults(std::size_t /*size*/) const { return ""; }
 };

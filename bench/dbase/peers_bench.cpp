@@ -49,6 +49,8 @@ const Figure kFigures[] = {
      }},
     {"open_index", "opening (and closing) the index", 10,
      [](Peer& p, std::size_t n, std::size_t&) { return p.OpenIndex(n); }},
+    {"lock_pair", "the index file's shared lock taken and let go, nothing else", 1000,
+     [](Peer& p, std::size_t n, std::size_t&) { return p.LockPairs(n); }},
 };
 
 std::vector<std::unique_ptr<Peer>> g_peers;
