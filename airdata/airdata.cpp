@@ -4,6 +4,8 @@
 #include <string>
 
 #include "calc.h"
+#include "console/help.h"
+#include "console/keys.h"
 #include "console/number_format.h"
 
 namespace airdata {
@@ -26,7 +28,10 @@ std::optional<float> AnswerValue(const std::string& answer) {
 
 }  // namespace
 
-AirData::AirData(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
+AirData::AirData(hv::Runtime& rt) : rt_(rt), con_(rt.console) {
+  static const hv::HelpBook book(kHelpText);
+  con_.SetHelpBook(&book);
+}
 
 // A refused answer is wiped from its first column to the end of the row: nothing else shares the
 // row of an answer, and an answer never runs past column 80.
@@ -57,6 +62,7 @@ void AirData::Run() {
 }
 
 void AirData::DrawMenu() {
+  con_.SetHelpTopic("menu");
   con_.ClearScreen();
   con_.SetColors(hv::colors::kNormal);
   last_variant_ = 0;
@@ -113,6 +119,7 @@ bool AirData::AskAgainKey() {
   while (true) {
     con_.PrintAt(23, 10, "AGAIN (Y-N) = Y", hv::kLineEnd);
     const std::string key = con_.WaitKey();
+    if (key == hv::keys::Extended(hv::keys::kF1)) con_.ShowHelp();
     if (key == "\r" || key == "Y" || key == "y") return true;
     if (key == "N" || key == "n") return false;
   }
@@ -188,6 +195,7 @@ float AirData::AskTemperature(int row, int col, std::string_view prompt) {
 // ------------------------------------------------------------------ choice 1
 
 void AirData::PressureAtAltitudeScreen() {
+  con_.SetHelpTopic("pressure");
   con_.ClearScreen();
   con_.PrintAt(1, 25, "DETERMINE BAROMETRIC PRESSURE", hv::kLineEnd);
   con_.PrintAt(2, 30, "AT A GIVEN ALTITUDE", hv::kLineEnd);
@@ -200,6 +208,7 @@ void AirData::PressureAtAltitudeScreen() {
 // ------------------------------------------------------------------ choice 2
 
 void AirData::StandardAtmosphereScreen() {
+  con_.SetHelpTopic("icao");
   con_.ClearScreen();
   con_.PrintAt(1, 22, "ICAO STANDARD ATMOSPHERIC CONDITIONS", hv::kLineEnd);
   con_.PrintAt(2, 30, "AT A GIVEN ALTITUDE", hv::kLineEnd);
@@ -220,6 +229,7 @@ void AirData::StandardAtmosphereScreen() {
 // ------------------------------------------------------------------ choice 3
 
 void AirData::RelativeAltitudeScreen() {
+  con_.SetHelpTopic("relalt");
   con_.ClearScreen();
   if (last_variant_ != 1 && last_variant_ != 2) {
     con_.PrintAt(1, 32, "RELATIVE ALTITUDE", hv::kLineEnd);
@@ -269,6 +279,7 @@ void AirData::ShowRelativeAltitude() {
 // ------------------------------------------------------------------ choice 4
 
 void AirData::VaporPressureScreen() {
+  con_.SetHelpTopic("vapor");
   con_.ClearScreen();
   if (last_variant_ != 3 && last_variant_ != 4) {
     con_.PrintAt(1, 33, "VAPOR PRESSURE", hv::kLineEnd);
@@ -306,6 +317,7 @@ void AirData::AskWetDryBulb() {
 }
 
 void AirData::DryBarometerScreen() {
+  con_.SetHelpTopic("drybar");
   con_.ClearScreen();
   if (last_variant_ != 5 && last_variant_ != 6) {
     con_.PrintAt(1, 34, "DRY BAROMETER", hv::kLineEnd);
@@ -335,6 +347,7 @@ void AirData::DryBarometerScreen() {
 }
 
 void AirData::RelativeHumidityScreen() {
+  con_.SetHelpTopic("humidity");
   con_.ClearScreen();
   con_.PrintAt(1, 27, "RELATIVE HUMIDITY FOR KNOWN", hv::kLineEnd);
   con_.PrintAt(2, 27, "WET AND DRY BULB TEMPERATURE", hv::kLineEnd);

@@ -12,6 +12,9 @@
 
 namespace airdata {
 
+// The help pages of the program's screens (help.txt, built in).
+extern const std::string_view kHelpText;
+
 class AirData {
  public:
   explicit AirData(hv::Runtime& rt);

@@ -12,6 +12,8 @@ pressure, dry barometer and relative humidity; pressures in inches of mercury,
 altitudes in feet, temperatures in degrees Fahrenheit. Type an option and
 Enter.
 
+F1 at a question shows help for the screen you are on.
+
 The manual: man airdata)",
     {}};
 

@@ -9,11 +9,6 @@
 
 namespace camreg {
 
-namespace status = hv::dbase::status;
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-using hv::dbase::Status;
-
 namespace {
 
 constexpr std::size_t kRowsPerPage = 17;
@@ -109,7 +104,7 @@ class CamReg::ListReader {
       ++got;
     }
   }
-  bool done() const { return done_; }
+  bool Done() const { return done_; }
 
  private:
   // The next entry of the index: a mode 0 search at the start of each prefix, then mode 1 (next
@@ -216,15 +211,16 @@ void CamReg::CamshaftList(bool print) {
 }
 
 void CamReg::PrintCamshaftList(const ListScope& scope, ListReader& reader, hv::Channel channel) {
-  con_.PrintText(channel, kListTitle + "   " + con_.DateText(), kLineEnd);
-  if (!scope.heading.empty()) con_.PrintText(channel, scope.heading, kLineEnd);
-  con_.PrintText(channel, "", kLineEnd);
-  con_.PrintText(channel, ColumnHeading(false), kLineEnd);
-  con_.PrintText(channel, ColumnHeading(true), kLineEnd);
-  con_.PrintText(channel, Rule(), kLineEnd);
+  // The heading stands on every printed page.
+  std::vector<std::string> heading = {kListTitle + "   " + con_.DateText()};
+  if (!scope.heading.empty()) heading.push_back(scope.heading);
+  for (std::string line : {std::string(), ColumnHeading(false), ColumnHeading(true), Rule()}) {
+    heading.push_back(std::move(line));
+  }
+  con_.NewList(channel, heading);
   std::size_t listed = 0;
   std::deque<ListRow> rows;
-  while (!reader.done()) {
+  while (!reader.Done()) {
     rows.clear();
     reader.ReadRows(kPrintBatch, rows);
     for (const ListRow& row : rows) con_.PrintText(channel, row.text, kLineEnd);
@@ -233,7 +229,7 @@ void CamReg::PrintCamshaftList(const ListScope& scope, ListReader& reader, hv::C
   con_.PrintText(channel, "", kLineEnd);
   con_.PrintText(channel, listed == 0 && !scope.none.empty() ? scope.none : Total(listed),
                  kLineEnd);
-  con_.CloseDevice(channel);
+  ClosePrinter(channel);
 }
 
 void CamReg::ShowCamshaftPages(const ListScope& scope, CamFiles& files, ListReader& reader,

@@ -7,11 +7,6 @@
 
 namespace camreg {
 
-namespace status = hv::dbase::status;
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-using hv::dbase::Status;
-
 namespace {
 
 constexpr const char* const kCharacteristicPrompts[] = {
@@ -96,17 +91,12 @@ int CamReg::AskListNumber(std::string_view prompt) {
   // refused with a beep and asked again in place. 0 (or less) is no list. "?" shows the lists
   // CAM.DBT holds first.
   const hv::CursorPos at = con_.CursorPosition();
-  auto again = [&] {
-    con_.MoveCursor(at.row, at.col);
-    con_.PrintBlanks(hv::kCols - at.col);
-    con_.MoveCursor(at.row, at.col);
-  };
   while (true) {
     std::string typed;
     con_.PromptInput(prompt, typed, kKeepRow);
     if (typed == "?") {
       ShowStoredLists();
-      again();
+      ClearAnswerAt(at);
       continue;
     }
     const std::optional<int> number = ListNumberAnswer(typed);
@@ -115,8 +105,14 @@ int CamReg::AskListNumber(std::string_view prompt) {
       return *number;
     }
     con_.Beep();
-    again();
+    ClearAnswerAt(at);
   }
+}
+
+void CamReg::ClearAnswerAt(hv::CursorPos at) {
+  con_.MoveCursor(at.row, at.col);
+  con_.PrintBlanks(hv::kCols - at.col);
+  con_.MoveCursor(at.row, at.col);
 }
 
 bool CamReg::ListExists(int number) {
@@ -215,13 +211,8 @@ void CamReg::AskItem(Field item) {
   }
 }
 
-void CamReg::SetWindow(int top, int bottom) {
-  con_.SetTextWindow(top, bottom);
-  window_ = {top, bottom};
-}
-
 void CamReg::ShowRecord() {
-  SetWindow(1, hv::kRows);
+  con_.SetTextWindow();
   con_.ClearScreen();
   auto item = [this](Field field) {
     con_.PrintFormatted("##. ", {static_cast<double>(field)});
@@ -328,7 +319,7 @@ bool CamReg::RecordPasses(CamFiles& files, ListAction action, ItemList items, bo
       }
     }
     ShowRecord();
-    SetWindow(std::min(con_.CursorPosition().row + 1, 24), 24);
+    con_.SetTextWindow(std::min(con_.CursorPosition().row + 1, 24), 24);
     std::string answer;
     con_.ReadLine("List numbers of items to be changed: ", answer);
     if (ParseItemList(answer, items) == 0) return true;
@@ -350,7 +341,7 @@ void CamReg::AddOrChange(ListAction action) {
   CamFiles files(db_);
   OpenCamFiles(files);
   while (true) {
-    SetWindow(1, hv::kRows);
+    con_.SetTextWindow();
     con_.ClearScreen();
     Camshaft cam;
     ItemList items;
@@ -373,7 +364,7 @@ void CamReg::AddOrChange(ListAction action) {
     }
   }
   files.Close();
-  SetWindow(1, hv::kRows);
+  con_.SetTextWindow();
 }
 
 void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) {
@@ -385,7 +376,7 @@ void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) 
   }
   cam.old_hg = values_[kPartNumber];
   cam.old_family = values_[kFamilyKey];
-  SetWindow(1, hv::kRows);
+  con_.SetTextWindow();
   try {
     bool changed = false;
     RecordPasses(files, ListAction::kChange, ItemList{}, changed, cam);
@@ -393,7 +384,7 @@ void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) 
   } catch (const Escaped&) {
     // Back to the listing without writing.
   }
-  SetWindow(1, hv::kRows);
+  con_.SetTextWindow();
 }
 
 void CamReg::Delete() {

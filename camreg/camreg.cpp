@@ -5,10 +5,6 @@
 
 namespace camreg {
 
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-using hv::dbase::Status;
-
 namespace {
 
 constexpr const char* const kMainMenuEntries[] = {
@@ -39,6 +35,12 @@ void CamReg::Run() {
 }
 
 // ------------------------------------------------------------------------- shared routines
+
+bool CamReg::ClosePrinter(hv::Channel channel) {
+  if (con_.CloseDevice(channel)) return true;
+  hv::ShowPrintNotice(con_, con_.last_device_error());
+  return false;
+}
 
 std::string CamReg::PressAnyKey() {
   con_.MoveCursor(25, 25);
@@ -91,8 +93,12 @@ void CamReg::StartUp() {
   con_.PrintText("                     With Index Files FAM.NDX and HG.NDX", kLineEnd);
   con_.PrintText("", kLineEnd);
   con_.PrintText("                              Version 11/14/91", kLineEnd);
+  // The default answer is Y unless the settings make it N (a machine without a printer).
+  const bool printer_by_default = rt_.settings.printer_question != 'N';
   con_.MoveCursor(19, 19);
-  con_.PrintText("Is printer available for output? (Y/N) : Y", kLineEnd);
+  con_.PrintText(
+      std::string("Is printer available for output? (Y/N) : ") + (printer_by_default ? "Y" : "N"),
+      kLineEnd);
   con_.PrintText("", kLineEnd);
   con_.TabTo(19);
   con_.PrintText("(If not, all output will go to the screen)", kNoLineEnd);
@@ -106,12 +112,14 @@ void CamReg::StartUp() {
     con_.CloseDevice();
     rt_.launcher.EndProgram();
   }
-  device_ = YesNoAnswer(answer) == "N" ? "scrn:" : "lpt1:";
+  const std::string letter = YesNoAnswer(answer);
+  const bool printer = printer_by_default ? letter != "N" : letter == "Y";
+  device_ = printer ? "lpt1:" : "scrn:";
 }
 
 void CamReg::MainMenu() {
   while (true) {
-    SetWindow(1, hv::kRows);
+    con_.SetTextWindow();
     con_.ClearScreen();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
     for (const char* entry : kMainMenuEntries) {

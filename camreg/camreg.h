@@ -69,6 +69,9 @@ class CamReg {
   void RunChoice(MainChoice choice);
   // "Press any key to continue." on row 25; returns the key.
   std::string PressAnyKey();
+  // Closes a printed list's channel; a job the printer did not take is shown on the bottom rows
+  // until a key is pressed. False then.
+  bool ClosePrinter(hv::Channel channel);
   // Moves onto the default letter at `column` of the current row and reads the answer.
   std::string AnswerAt(int column);
   [[noreturn]] void EndWithFileMessage(std::string_view name, hv::dbase::Status status,
@@ -83,13 +86,13 @@ class CamReg {
   bool SendToFile(CamFiles& files, ListAction action, const Camshaft& cam);
   // The record screen of a camshaft of the listing, as a change; Escape returns to the listing.
   void ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number);
-  // The text window of the record screen, kept for redrawing it after the lists are shown.
-  void SetWindow(int top, int bottom);
   bool FindCamshaft(CamFiles& files, std::uint32_t& record_number, std::string& record);
   void AskItem(Field item);
   int AskListNumber(std::string_view prompt);
   std::string ReadInForm(int box_column, std::string_view box, std::size_t width);
   bool ListExists(int number);
+  // Blanks the row from `at` and puts the cursor there, for a question asked again in place.
+  void ClearAnswerAt(hv::CursorPos at);
   std::string AskPartNumber(std::string_view prompt);
   void ShowRecord();
   bool WriteCamshaft(CamFiles& files, ListAction action, std::uint32_t record_number,
@@ -150,10 +153,6 @@ class CamReg {
   hv::dbase::DbfAccess db_;
   std::string device_ = "lpt1:";
   CamRecord values_;
-  struct {
-    int top = 1;
-    int bottom = hv::kRows;
-  } window_;
   HgListForm form_;
 };
 

@@ -10,6 +10,11 @@
 
 namespace camreg {
 
+namespace status = hv::dbase::status;
+using hv::kLineEnd;
+using hv::kNoLineEnd;
+using hv::dbase::Status;
+
 inline constexpr hv::InputOptions kKeepRow{false, true};
 inline const std::string kBar(1, static_cast<char>(179));
 

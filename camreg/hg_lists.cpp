@@ -7,11 +7,6 @@
 
 namespace camreg {
 
-namespace status = hv::dbase::status;
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-using hv::dbase::Status;
-
 namespace {
 
 constexpr const char* const kPartsMenuEntries[] = {
@@ -44,7 +39,7 @@ ListAction ActionOf(PartsChoice choice) {
 
 void CamReg::PartsMenu() {
   while (true) {
-    SetWindow(1, hv::kRows);
+    con_.SetTextWindow();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
     for (const char* entry : kPartsMenuEntries) {
       con_.PrintText(entry, kLineEnd);
@@ -60,7 +55,7 @@ void CamReg::PartsMenu() {
       RunPartsChoice(picked);
     } catch (const Escaped&) {
       // Left a list without saving it: CAM.DBT was closed on the way; the submenu again.
-      SetWindow(1, hv::kRows);
+      con_.SetTextWindow();
       con_.CloseDevice();
       con_.ClearScreen();
     }
@@ -124,9 +119,7 @@ bool CamReg::AskStoredList(MemoSession& memo, std::string_view prompt, std::stri
     con_.PromptInput(prompt, number, kKeepRow);
     if (number != "?") break;
     ShowStoredLists();
-    con_.MoveCursor(at.row, at.col);
-    con_.PrintBlanks(hv::kCols - at.col);
-    con_.MoveCursor(at.row, at.col);
+    ClearAnswerAt(at);
   }
   con_.PrintText("", kLineEnd);
   std::string read;
@@ -189,7 +182,7 @@ bool CamReg::ChooseLoop(MemoSession& memo, hv::Channel screen, std::string& numb
           }
           PressAnyKey();
         }
-        con_.CloseDevice(device);
+        ClosePrinter(device);
         return true;
       }
       case ChooseOption::kCancel:
@@ -302,32 +295,32 @@ std::string CamReg::NewHgList() {
   return text;
 }
 
-void CamReg::PartsHeading(hv::Channel channel, const std::string& number) {
+namespace {
+
+// The list's heading line: centred, with the list number when it has one.
+std::string PartsHeadingLine(const std::string& number) {
   std::string b = TrimLeft(number);
-  if (b.empty()) {
-    con_.PrintBlanks(channel, 21);
-    con_.PrintText(channel, kHeading);
-  } else {
-    con_.PrintBlanks(channel, 19 - static_cast<int>(b.size()) / 2);
-    con_.PrintText(channel, kHeading + " No. " + Printable(b));
-  }
-  con_.PrintText(channel, "", kLineEnd);
+  if (b.empty()) return Repeat(' ', 21) + kHeading;
+  return Repeat(' ', 19 - static_cast<int>(b.size()) / 2) + kHeading + " No. " + Printable(b);
+}
+
+}  // namespace
+
+void CamReg::PartsHeading(hv::Channel channel, const std::string& number) {
+  con_.PrintText(channel, PartsHeadingLine(number), kLineEnd);
 }
 
 void CamReg::ShowPartsList(const std::string& text, hv::Channel ch, const std::string& number) {
   con_.ClearScreen();
-  PartsHeading(ch, number);
   form_ = ReadHgList(text);
   const std::string title = Printable(form_.title);
-  con_.PrintBlanks(ch, (80 - static_cast<int>(title.size())) / 2 - 2);
-  con_.PrintText(ch, "For " + title, kLineEnd);
-  con_.PrintText(ch, Line(218, 191), kLineEnd);
-  con_.PrintText(ch, kBar + " Description");
-  con_.TabTo(ch, 25);
-  con_.PrintText(ch, "Part #    NOTE " + kBar + kBar + " Description");
-  con_.TabTo(ch, 65);
-  con_.PrintText(ch, "Part #    NOTE " + kBar, kLineEnd);
-  con_.PrintText(ch, Line(195, 180), kLineEnd);
+  // The heading, with the box's top and column names, stands on every printed page.
+  std::string columns = kBar + " Description";
+  Place(columns, 25, "Part #    NOTE " + kBar + kBar + " Description");
+  Place(columns, 65, "Part #    NOTE " + kBar);
+  con_.NewList(ch, {PartsHeadingLine(number),
+                    Repeat(' ', (80 - static_cast<int>(title.size())) / 2 - 2) + "For " + title,
+                    Line(218, 191), columns, Line(195, 180)});
   const int y = form_.y;
   const int h = ((y + 1) / 4) * 2;
   auto cell = [this](int j) {

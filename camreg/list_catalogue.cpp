@@ -5,6 +5,8 @@
 // is skipped and named.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -16,15 +18,11 @@
 
 namespace camreg {
 
-namespace status = hv::dbase::status;
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-using hv::dbase::Status;
-
 namespace {
 
 constexpr std::uint32_t kMemoBlockSize = 512;
 constexpr int kListsPerPage = 18;
+constexpr std::uint32_t kProgressEvery = 20000;
 
 enum class ListKind { kMaker, kOther, kDamaged };
 
@@ -66,10 +64,11 @@ std::string KindWord(ListKind kind) {
   }
 }
 
-}  // namespace
-
 // The kinds the camshafts give their lists: field 13 points at a maker's list, 14 at another.
-std::map<std::uint32_t, bool> ListPointers(hv::dbase::DbfAccess& db) {
+// `progress` is told how far the reading is, now and then, on a long table.
+using Progress = std::function<void(std::uint32_t done, std::uint32_t count)>;
+
+std::map<std::uint32_t, bool> ListPointers(hv::dbase::DbfAccess& db, const Progress& progress) {
   std::map<std::uint32_t, bool> maker_of;
   int table = -1;
   if (db.OpenTable(kTableName, 0, table) != status::kOk) return maker_of;
@@ -77,6 +76,7 @@ std::map<std::uint32_t, bool> ListPointers(hv::dbase::DbfAccess& db) {
   db.RecordCount(table, count);
   std::string record, value;
   for (std::uint32_t n = 1; n <= count; ++n) {
+    if (n % kProgressEvery == 0) progress(n, count);
     if (db.ReadRecord(table, n, record) != status::kOk || record[0] == '*') continue;
     for (Field field : {kHgList, kOtherList}) {
       if (db.GetField(table, field, record, value) != status::kOk) continue;
@@ -87,8 +87,9 @@ std::map<std::uint32_t, bool> ListPointers(hv::dbase::DbfAccess& db) {
   return maker_of;
 }
 
-std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo) {
-  std::map<std::uint32_t, bool> maker_of = ListPointers(db);
+std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
+                                        const Progress& progress) {
+  std::map<std::uint32_t, bool> maker_of = ListPointers(db, progress);
   std::vector<StoredList> lists;
   auto kind_of = [&maker_of](std::uint32_t block, std::string_view text) {
     auto it = maker_of.find(block);
@@ -108,11 +109,23 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo) {
     lists.push_back(*damaged);
     damaged.reset();
   };
+  // The walk never goes past the file's end, whatever a read answers.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(kMemoName, ec);
+  const std::uintmax_t blocks = ec ? 0 : (size + kMemoBlockSize - 1) / kMemoBlockSize;
   std::uint32_t block = 1;
   std::string text;
-  while (true) {
+  while (block < blocks) {
     const Status st = db.ReadMemo(memo, std::to_string(block), text);
     if (st == status::kNoRecord) break;
+    if (st != status::kOk && st != status::kCorrupt) {
+      // Not this block's fault (the file cannot be read or locked): the walk ends here, named.
+      close_damage(block);
+      lists.push_back(
+          {block, ListKind::kDamaged,
+           "CAM.DBT not read from block " + std::to_string(block) + " on: " + StatusWords(st)});
+      break;
+    }
     if (st != status::kOk || text.find('\0') != std::string::npos) {
       if (!damaged) {
         damaged = StoredList{block, ListKind::kDamaged,
@@ -132,9 +145,10 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo) {
   close_damage(block);
   // Lists a camshaft points at that the walk did not reach (inside another text, or past the end).
   for (const auto& [pointed, maker] : maker_of) {
-    const bool inside_damage = std::any_of(lists.begin(), lists.end(),
-                                           [&](const StoredList& l) { return l.block == pointed; });
-    if (inside_damage) continue;
+    const std::uint32_t at = pointed;  // a lambda may not capture a structured binding (clang 14)
+    const bool already_listed =
+        std::any_of(lists.begin(), lists.end(), [&](const StoredList& l) { return l.block == at; });
+    if (already_listed) continue;
     const Status st = db.ReadMemo(memo, std::to_string(pointed), text);
     const ListKind kind = maker ? ListKind::kMaker : ListKind::kOther;
     if (st == status::kOk && text.find('\0') == std::string::npos) {
@@ -150,17 +164,21 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo) {
   return lists;
 }
 
+}  // namespace
+
 void CamReg::ShowStoredLists() {
   // The question's screen, to be put back exactly as it was.
-  const hv::Screen saved = con_.screen();
-  const int fg = con_.foreground();
-  const int bg = con_.background();
-  const auto window = window_;
+  const hv::Console::State saved = con_.SaveState();
 
   std::vector<StoredList> lists;
   {
     const int memo = OpenMemo();
-    lists = FindStoredLists(db_, memo);
+    lists = FindStoredLists(db_, memo, [this](std::uint32_t done, std::uint32_t count) {
+      con_.MoveCursor(25, 1);
+      con_.PrintText("Reading the list numbers of the camshafts: " + std::to_string(done) + " of " +
+                     std::to_string(count));
+      con_.Refresh();
+    });
     db_.CloseMemo(memo);
   }
   con_.SetTextWindow();
@@ -194,20 +212,8 @@ void CamReg::ShowStoredLists() {
   }
 
   // Back to the question's screen.
-  con_.SetTextWindow();
-  for (int row = 1; row <= hv::kRows; ++row) {
-    con_.MoveCursor(row, 1);
-    for (int col = 1; col <= hv::kCols; ++col) {
-      const hv::Cell& cell = saved.At(row, col);
-      con_.SetColors(cell.fg, cell.bg);
-      const char c = static_cast<char>(cell.ch);
-      con_.PrintText(std::string(1, c == '\r' || c == '\n' ? ' ' : c));
-    }
-  }
-  con_.SetTextWindow(window.top, window.bottom);
-  con_.MoveCursor(saved.cursor_row, saved.cursor_col, saved.cursor_visible ? 1 : 0,
-                  saved.cursor_block ? 0 : 12, 13);
-  con_.SetColors(fg, bg);
+  con_.RestoreState(saved);
+  con_.Refresh();
 }
 
 std::optional<int> CamReg::ListNumberAnswer(std::string_view typed) {

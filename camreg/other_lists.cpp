@@ -7,9 +7,6 @@
 
 namespace camreg {
 
-using hv::kLineEnd;
-using hv::kNoLineEnd;
-
 void CamReg::OtherList(ListAction action) {
   MemoSession memo(*this);
   std::string number, text;
@@ -145,16 +142,13 @@ void CamReg::PrintOtherList(int memo, std::string& number, const std::string& te
   if (!SaveList(memo, text, number)) return;
   hv::Channel ch = con_.OpenDevice(device_);
   con_.ClearScreen();
-  con_.TabTo(ch, 20);
-  con_.PrintText(ch, "Other Recommended Equipment List No. " + TrimLeft(number), kLineEnd);
   const std::string title = lines.empty() ? std::string() : Printable(lines[0]);
   const int t = static_cast<int>(title.size());
-  if (t < 74) con_.PrintBlanks(ch, 37 - t / 2);
-  con_.PrintText(ch, "(For " + title + ")", kLineEnd);
-  con_.PrintText(ch, "", kLineEnd);
+  con_.NewList(ch, {Repeat(' ', 19) + "Other Recommended Equipment List No. " + TrimLeft(number),
+                    Repeat(' ', t < 74 ? 37 - t / 2 : 0) + "(For " + title + ")", ""});
   for (std::size_t j = 1; j < lines.size(); ++j) con_.PrintText(ch, Printable(lines[j]), kLineEnd);
   std::string error = ch.id < 0 ? con_.last_device_error() : std::string();
-  con_.CloseDevice(ch);
+  ClosePrinter(ch);
   if (device_ == "scrn:" || ch.id < 0) {
     if (ch.id < 0) con_.PrintText("Printer not available (" + error + ").");
     PressAnyKey();

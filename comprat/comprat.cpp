@@ -1,11 +1,15 @@
 #include "comprat.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
 #include "calc.h"
+#include "console/help.h"
+#include "console/maker_names.h"
 #include "console/number_format.h"
 #include "console/text.h"
 #include "fields/edit_fields.h"
@@ -15,12 +19,17 @@ namespace comprat {
 namespace {
 
 namespace st = hv::dbase::status;
+namespace fs = std::filesystem;
 using hv::kLineEnd;
 using hv::kNoLineEnd;
 
 constexpr const char* kRepeatQuestion = "Enter B to Begin this screen again; M, return to Menu: M";
 constexpr const char* kChartHeader = "Option  Engine size     Bore    Stroke";
 constexpr const char* kInch = "\"";
+// The keys of BS.NDX (MAKER+CYL+ENGINE) and PS.NDX (MAKER+CYL+ENGINE+TRW): the tables' first
+// fields, as they stand in the record after its deletion flag.
+constexpr std::size_t kChartKeyLength = 17;
+constexpr std::size_t kPistonKeyLength = 27;
 
 float ValueOf(std::string_view text) {
   return static_cast<float>(hv::ParseLeadingNumber(text).value);
@@ -33,10 +42,26 @@ bool AllBlank(std::string_view text) {
 }  // namespace
 
 Comprat::Comprat(hv::Runtime& rt, std::vector<std::string> data_dirs)
-    : console_(rt.console), launcher_(rt.launcher), block_(rt.block), db_(std::move(data_dirs)) {}
+    : console_(rt.console),
+      launcher_(rt.launcher),
+      block_(rt.block),
+      data_dirs_(data_dirs),
+      db_(std::move(data_dirs)) {
+  static const hv::HelpBook book(kHelpText);
+  console_.SetHelpBook(&book);
+}
+
+std::string Comprat::MakerName(int k) const {
+  const auto names = block_.makerNames;
+  const bool handed_on = std::any_of(names.begin() + 1, names.end(),
+                                     [](const std::string& name) { return !name.empty(); });
+  if (handed_on) return names[static_cast<std::size_t>(k)];
+  return std::string(hv::kMakerNames[static_cast<std::size_t>(k)]);
+}
 
 void Comprat::Run() {
   for (;;) {
+    console_.SetHelpTopic("menu");
     console_.ClearScreen();
     console_.SetColors(hv::colors::kNormal);
     console_.MoveCursor(1, 19);
@@ -75,6 +100,7 @@ void Comprat::Run() {
 // Formula screen
 
 void Comprat::FormulaScreen() {
+  console_.SetHelpTopic("formula");
   do {
     console_.ClearScreen();
     console_.PrintText("                        ENGINE COMPRESSION RATIO FORMULA", kLineEnd);
@@ -138,6 +164,7 @@ void Comprat::PressAnyKey() {
 // Manufacturer screen and the bore and stroke chart
 
 void Comprat::ManufacturerScreen() {
+  console_.SetHelpTopic("makers");
   do {
     console_.ClearScreen();
     console_.MoveCursor(1, 31);
@@ -151,7 +178,7 @@ void Comprat::ManufacturerScreen() {
       console_.TabTo(25);
       console_.PrintNumber(k);
       console_.TabTo(30);
-      console_.PrintText(block_.makerNames[static_cast<std::size_t>(k)]);
+      console_.PrintText(MakerName(k));
       if (k == 4) console_.PrintText(" (including DODGE)");
       if (k == 5) console_.PrintText(" (including MERCURY)");
       console_.PrintText("", kLineEnd);
@@ -163,6 +190,7 @@ void Comprat::ManufacturerScreen() {
 }
 
 void Comprat::CylinderQuestion() {
+  console_.SetHelpTopic("cylinders");
   while (true) {
     console_.MoveCursor(23, 10);
     // The blanks clear what a refused answer left in the field.
@@ -197,7 +225,8 @@ void Comprat::CloseChartFiles() {
 void Comprat::Chart(bool with_pistons) {
   ManufacturerScreen();
   CylinderQuestion();
-  const std::string& name = block_.makerNames[static_cast<std::size_t>(manufacturer_)];
+  console_.SetHelpTopic(with_pistons ? "chart_pistons" : "chart");
+  const std::string name = MakerName(manufacturer_);
   const std::string search_key = SearchKey(manufacturer_, block_.cylinders);
 
   console_.ClearScreen();
@@ -216,31 +245,26 @@ void Comprat::Chart(bool with_pistons) {
     FileError(7, 18, "BORSTR.DBF", s);
     return;
   }
-  s = db_.OpenIndex("BS.NDX", 0, bs_index_);
+  const Order order = OpenIndexBeside("BORSTR.DBF", borstr_, "BS.NDX", bs_index_);
+  std::vector<std::uint32_t> rows;
+  s = RowsInKeyOrder(borstr_, order == Order::kIndex ? bs_index_ : -1, kChartKeyLength, search_key,
+                     rows);
   if (s != st::kOk) {
-    bs_index_ = -1;
-    FileError(7, 18, "BS.NDX", s);
+    FileError(7, 18, order == Order::kIndex ? "BS.NDX" : "BORSTR.DBF", s);
     CloseChartFiles();
     return;
   }
-  std::string key = search_key;
-  std::uint32_t record_number = 0;
-  s = db_.FindKey(bs_index_, key, 0, record_number);
-  if (s == st::kKeyNotFound || s == st::kNoMoreKeys) {
+  if (rows.empty()) {
     console_.MoveCursor(7, 18);
     console_.PrintText("(no data)", kLineEnd);
     PressAnyKey();
     CloseChartFiles();
     return;
   }
-  if (s != st::kOk) {
-    FileError(7, 18, "BS.NDX", s);
-    CloseChartFiles();
-    return;
-  }
 
   std::vector<ChartLine> lines;
-  for (int k = 1; k <= kChartMaxLines; ++k) {
+  for (int k = 1; k <= kChartMaxLines && k <= static_cast<int>(rows.size()); ++k) {
+    const std::uint32_t record_number = rows[static_cast<std::size_t>(k - 1)];
     ChartLine line;
     line.record = record_number;
     std::string record;
@@ -259,10 +283,8 @@ void Comprat::Chart(bool with_pistons) {
     console_.PrintText(line.engine_size + " " + line.bore + kInch + "  " + line.stroke + kInch,
                        kLineEnd);
     lines.push_back(std::move(line));
-
-    s = db_.FindKey(bs_index_, key, 1, record_number);
-    if (s != st::kOk || key.compare(0, search_key.size(), search_key) != 0) break;
   }
+  OrderNote(order, "BORSTR.DBF", "BS.NDX");
 
   console_.MoveCursor(25, 10);
   console_.PrintText("ENTER OPTION: < 0 = Back to Menu> : ");
@@ -283,7 +305,8 @@ void Comprat::Chart(bool with_pistons) {
 // Piston table
 
 void Comprat::PistonTable(const ChartLine& line, const std::string& search_key) {
-  const std::string& name = block_.makerNames[static_cast<std::size_t>(manufacturer_)];
+  console_.SetHelpTopic("pistons");
+  const std::string name = MakerName(manufacturer_);
   const std::string piston_key = PistonKey(search_key, line.engine_size);
   do {
     console_.ClearScreen();
@@ -333,17 +356,9 @@ void Comprat::PistonTable(const ChartLine& line, const std::string& search_key) 
       FileError(11, 18, "PISTONS.DBF", s);
       break;
     }
-    s = db_.OpenIndex("PS.NDX", 0, ps_index_);
-    if (s != st::kOk) {
-      ps_index_ = -1;
-      db_.CloseTable(pistons_);
-      pistons_ = -1;
-      FileError(11, 18, "PS.NDX", s);
-      break;
-    }
     const bool shown = PistonRows(piston_key);
     db_.CloseTable(pistons_);
-    db_.CloseIndex(ps_index_);
+    if (ps_index_ >= 0) db_.CloseIndex(ps_index_);
     pistons_ = -1;
     ps_index_ = -1;
     if (!shown) break;
@@ -352,24 +367,26 @@ void Comprat::PistonTable(const ChartLine& line, const std::string& search_key) 
 }
 
 bool Comprat::PistonRows(const std::string& piston_key) {
-  std::string key = piston_key;
-  std::uint32_t record_number = 0;
-  hv::dbase::Status s = db_.FindKey(ps_index_, key, 0, record_number);
-  if (s == st::kKeyNotFound || s == st::kNoMoreKeys) {
+  const Order order = OpenIndexBeside("PISTONS.DBF", pistons_, "PS.NDX", ps_index_);
+  std::vector<std::uint32_t> rows;
+  const hv::dbase::Status s = RowsInKeyOrder(pistons_, order == Order::kIndex ? ps_index_ : -1,
+                                             kPistonKeyLength, piston_key, rows);
+  if (s != st::kOk) {
+    FileError(11, 18, order == Order::kIndex ? "PS.NDX" : "PISTONS.DBF", s);
+    return false;
+  }
+  if (rows.empty()) {
     console_.MoveCursor(11, 36);
     console_.PrintText("(no data)", kLineEnd);
     PressAnyKey();
     return false;
   }
-  if (s != st::kOk) {
-    FileError(11, 18, "PS.NDX", s);
-    return false;
-  }
+  OrderNote(order, "PISTONS.DBF", "PS.NDX");
 
   const float head_volume = ValueOf(piston_head_volume_);
   int row_counter = 7;
   console_.SetTextWindow(8, 25);
-  while (s == st::kOk && key.compare(0, piston_key.size(), piston_key) == 0) {
+  for (const std::uint32_t record_number : rows) {
     std::string record;
     if (db_.ReadRecord(pistons_, record_number, record) != st::kOk) record.clear();
     const std::string deck = Field(pistons_, 16, record);
@@ -402,9 +419,11 @@ bool Comprat::PistonRows(const std::string& piston_key) {
         row_counter = 8;
         console_.MoveCursor(8, 1);
       }
-      console_.PrintText(trw + " " + sp + "  " + size);
+      console_.PrintText(std::string(trw).append(" ").append(sp).append("  ").append(size));
       console_.PrintFormatted("  #.### ", {effective_bore});
-      console_.PrintText(dome + "cc  " + deck + "   " + gasket + "    ");
+      console_.PrintText(
+          std::string(dome).append("cc  ").append(deck).append("   ").append(gasket).append(
+              "    "));
       if (r.ratio) {
         console_.PrintFormatted("###.## CID  ###.## to 1", {displacement, *r.ratio}, kLineEnd);
       } else {
@@ -412,10 +431,113 @@ bool Comprat::PistonRows(const std::string& piston_key) {
         console_.PrintText("no ratio", kLineEnd);
       }
     }
-    s = db_.FindKey(ps_index_, key, 1, record_number);
   }
   console_.SetTextWindow();
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables and their indexes
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A folder holds `name` as the dBASE layer finds it there: under that name, or under the one name
+// that differs from it only in case (a set copied from a DOS disk).
+bool Holds(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  if (fs::exists(folder / name, ec)) return true;
+  const std::string wanted = Lower(name);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (Lower(it->path().filename().string()) == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> Comprat::FolderOf(const std::string& name) const {
+  if (Holds(".", name)) return std::string();
+  for (const std::string& dir : data_dirs_) {
+    if (Holds(dir, name)) return dir;
+  }
+  return std::nullopt;
+}
+
+Comprat::Order Comprat::OpenIndexBeside(const std::string& table_name, int table,
+                                        const std::string& index_name, int& index) {
+  index = -1;
+  const std::optional<std::string> table_folder = FolderOf(table_name);
+  // The dBASE layer reads an index from the first folder that has it: only when that is the
+  // table's folder do the index's record numbers belong to this table.
+  if (!table_folder || FolderOf(index_name) != table_folder) return Order::kNoIndexBeside;
+  if (db_.OpenIndex(index_name, 0, index) != st::kOk) {
+    index = -1;
+    return Order::kNoIndexBeside;
+  }
+  // An index that another tool left behind while it changed the table (or that cannot be checked)
+  // no longer gives this table's rows.
+  bool matches = false;
+  std::string reason;
+  if (db_.CheckIndex(table, index, matches, reason) != st::kOk || !matches) {
+    return Order::kStaleIndex;
+  }
+  return Order::kIndex;
+}
+
+hv::dbase::Status Comprat::RowsInKeyOrder(int table, int index, std::size_t key_length,
+                                          const std::string& prefix,
+                                          std::vector<std::uint32_t>& rows) {
+  rows.clear();
+  if (index >= 0) {
+    std::string key = prefix;
+    std::uint32_t record_number = 0;
+    hv::dbase::Status s = db_.FindKey(index, key, 0, record_number);
+    while (s == st::kOk && key.compare(0, prefix.size(), prefix) == 0) {
+      rows.push_back(record_number);
+      s = db_.FindKey(index, key, 1, record_number);
+    }
+    return s == st::kOk || s == st::kKeyNotFound || s == st::kNoMoreKeys ? st::kOk : s;
+  }
+  // From the table: the live records of the key, ordered by key and, for equal keys, by record
+  // number, as the index orders them.
+  std::uint32_t count = 0;
+  hv::dbase::Status s = db_.RecordCount(table, count);
+  if (s != st::kOk) return s;
+  std::vector<std::pair<std::string, std::uint32_t>> keyed;
+  std::string record;
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    s = db_.ReadRecord(table, r, record);
+    if (s != st::kOk) return s;
+    if (record.empty() || record[0] == '*') continue;
+    std::string key = record.substr(1, key_length);
+    if (key.compare(0, prefix.size(), prefix) == 0) keyed.emplace_back(std::move(key), r);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& entry : keyed) rows.push_back(entry.second);
+  return st::kOk;
+}
+
+void Comprat::OrderNote(Order order, const std::string& table_name, const std::string& index_name) {
+  if (order == Order::kIndex) return;
+  const std::string note =
+      order == Order::kNoIndexBeside
+          ? index_name + " is not beside " + table_name + ": rows read from the table. Press a key."
+          : index_name + " is out of date; mend it: dbtool reindex " + table_name + " " +
+                index_name + ". Press a key.";
+  const hv::Console::State saved = console_.SaveState();
+  console_.SetTextWindow();
+  console_.SetColors(hv::colors::kBright);
+  console_.PrintAt(25, 1, std::string(hv::kCols - 1, ' '));
+  console_.PrintAt(25, 1, note.substr(0, hv::kCols - 1));
+  console_.SetColors(hv::colors::kNormal);
+  console_.WaitKey();
+  console_.RestoreState(saved);
 }
 
 }  // namespace comprat

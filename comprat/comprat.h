@@ -7,13 +7,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbase/dbf_access.h"
 #include "suite/program_main.h"
 
 namespace comprat {
+
+// The help pages of the program's screens (help.txt, built in).
+extern const std::string_view kHelpText;
 
 class Comprat {
  public:
@@ -47,12 +52,35 @@ class Comprat {
   bool BeginAgain();
   // Reads field `number` of `record` of table `table`: "" when the table has no such field.
   std::string Field(int table, int number, const std::string& record);
+  // Maker k (1 to 7) as the suite block names it, or from the suite's own list when the block
+  // names none (COMPRAT started on its own).
+  std::string MakerName(int k) const;
+
+  // A table's rows are read in key order through its index only when the index lies in the
+  // table's own folder and still matches the table; otherwise they are read from the table itself
+  // and sorted in memory, and a note says why.
+  enum class Order { kIndex, kNoIndexBeside, kStaleIndex };
+  // The folder the dBASE layer reads `name` from: "" for the current folder, else the first data
+  // folder that holds it; nullopt when none does.
+  std::optional<std::string> FolderOf(const std::string& name) const;
+  // Opens `index` for the table open at `table` when it is in the table's folder (handle -1
+  // otherwise) and finds whether it still matches the table (the dBASE layer's check).
+  Order OpenIndexBeside(const std::string& table_name, int table, const std::string& index_name,
+                        int& index);
+  // The records whose key (the first key_length characters after the deletion flag) begins with
+  // `prefix`, in key order: through `index` when it is not -1, else from the table.
+  hv::dbase::Status RowsInKeyOrder(int table, int index, std::size_t key_length,
+                                   const std::string& prefix, std::vector<std::uint32_t>& rows);
+  // The note on the bottom row when the rows did not come through the index, with a key wait.
+  void OrderNote(Order order, const std::string& table_name, const std::string& index_name);
+
   // A file that would not open: a plain line at (row, column), the key wait.
   void FileError(int row, int column, const char* file, hv::dbase::Status status);
 
   hv::Console& console_;
   hv::Launcher& launcher_;
   hv::SuiteBlock& block_;
+  std::vector<std::string> data_dirs_;
   hv::dbase::DbfAccess db_;
 
   // Figures of the formula screen, also set by each piston row (bore and stroke live in block_).

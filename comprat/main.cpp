@@ -10,6 +10,8 @@ const hv::ProgramInfo kInfo{
 (BORSTR.DBF), and the ratios of every piston of an engine (PISTONS.DBF). Type
 an option and Enter; ESC in a number field goes to the master menu.
 
+F1 at a question shows help for the screen you are on.
+
 The manual: man comprat)",
     {}};
 

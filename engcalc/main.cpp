@@ -13,6 +13,8 @@ horsepower, piston velocity and acceleration, turbocharger flow, swept volume,
 marine 60% rule, tire stagger) and the way to COMPRAT, PISTPOS, AIRDATA,
 TESTCELL and SPRGDES. Type an option and Enter; ESC goes to the master menu.
 
+F1 at a question shows help for the screen you are on.
+
 The manual: man engcalc)",
     {}};
 

@@ -11,6 +11,8 @@ const hv::ProgramInfo kInfo{
 camshaft, from the stroke, RPM, rod length and the four opening and closing
 points.
 
+F1 at a question shows help for the screen you are on.
+
 The manual: man pistpos)",
     {}};
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "console/help.h"
+
 namespace pistpos {
 
 namespace {
@@ -11,7 +13,10 @@ constexpr std::string_view kNoRowResult = "        NO RESULT: THE FIGURES ARE TO
 
 }  // namespace
 
-PistPos::PistPos(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
+PistPos::PistPos(hv::Runtime& rt) : rt_(rt), con_(rt.console) {
+  static const hv::HelpBook book(kHelpText);
+  con_.SetHelpBook(&book);
+}
 
 void PistPos::Run() {
   while (true) {
@@ -26,6 +31,7 @@ void PistPos::Run() {
 }
 
 void PistPos::Header() {
+  con_.SetHelpTopic("heading");
   con_.ClearScreen();
   con_.MoveCursor(1, 27);
   con_.PrintText("* CAMSHAFT TIMING UTILITY *", hv::kLineEnd);
@@ -63,6 +69,7 @@ float PistPos::AskAboveZero(int row, int col, std::string_view prompt, float str
 }
 
 void PistPos::AskEngine() {
+  con_.SetHelpTopic("engine");
   const float stroke = AskAboveZero(10, 5, "ENTER: Engine stroke (inches) = ");
   const float rpm = AskAboveZero(10, 47, "Engine RPM = ");
   // A rod of half the stroke or less cannot turn the crank: asked again like a rod of 0.
@@ -81,6 +88,7 @@ float PistPos::AskEvent(int row, int col, std::string_view prompt) {
 }
 
 void PistPos::AskEvents() {
+  con_.SetHelpTopic("events");
   events_.intake_opens = AskEvent(13, 5, "ENTER: Intake opens  (deg. BTC) = ");
   events_.intake_closes = AskEvent(13, 47, "Intake closes  (deg. ABC) = ");
   events_.exhaust_opens = AskEvent(14, 5, "ENTER: Exhaust opens (deg. BBC) = ");
@@ -117,6 +125,7 @@ bool PistPos::AskYes(int col) {
 }
 
 bool PistPos::AskNewDegrees() {
+  con_.SetHelpTopic("table");
   con_.MoveCursor(25, 12);
   con_.PrintText("ENTER NEW DEGREES?  (Y/N) : N");
   if (!AskYes(40)) return false;

@@ -12,6 +12,9 @@
 
 namespace pistpos {
 
+// The help pages of the program's screens (help.txt, built in).
+extern const std::string_view kHelpText;
+
 class PistPos {
  public:
   explicit PistPos(hv::Runtime& rt);

@@ -13,6 +13,8 @@ const hv::ProgramInfo kInfo{
         "an existing spring analysed. Type each answer and Enter; Enter alone takes the\n"
         "default shown.\n"
         "\n"
+        "F1 at a question shows help for the screen you are on.\n"
+        "\n"
         "The manual: man sprgdes\n",
     .handle_args = {},
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "console/help.h"
 #include "console/number_format.h"
 
 namespace sprgdes {
@@ -31,11 +32,15 @@ float InsideFromOutside(float outside, float wire) { return hv::StoreSingle(outs
 
 }  // namespace
 
-SprgDes::SprgDes(hv::Runtime& rt) : rt_(rt), con_(rt.console) {}
+SprgDes::SprgDes(hv::Runtime& rt) : rt_(rt), con_(rt.console) {
+  static const hv::HelpBook book(kHelpText);
+  con_.SetHelpBook(&book);
+}
 
 void SprgDes::Run() {
   Step step = Step::kStart;
   for (;;) {
+    con_.SetHelpTopic(HelpTopic(step));
     switch (step) {
       case Step::kStart:
         DrawTitleBlock();
@@ -78,6 +83,37 @@ void SprgDes::Run() {
 }
 
 // --- Helpers ---
+
+// The help page of each screen.
+std::string_view SprgDes::HelpTopic(Step step) {
+  switch (step) {
+    case Step::kStart:
+      return "start";
+    case Step::kNewDesign:
+      return "design";
+    case Step::kRunOption:
+      return "runoption";
+    case Step::kRange:
+      return "range";
+    case Step::kRangeList:
+      return "rangelist";
+    case Step::kRangeStop:
+      return "rangestop";
+    case Step::kWireDiameter:
+      return "wire";
+    case Step::kWireResult:
+      return "wireresult";
+    case Step::kSummary:
+      return "summary";
+    case Step::kExisting:
+      return "existing";
+    case Step::kExistingSummary:
+      return "existingsummary";
+    case Step::kEnd:
+      return "start";
+  }
+  return "general";
+}
 
 float SprgDes::ReadNumber(int row, int col) {
   con_.MoveCursor(row, col);

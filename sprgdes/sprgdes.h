@@ -17,6 +17,9 @@
 
 namespace sprgdes {
 
+// The help pages of the program's screens (help.txt, built in).
+extern const std::string_view kHelpText;
+
 class SprgDes {
  public:
   explicit SprgDes(hv::Runtime& rt);
@@ -41,6 +44,8 @@ class SprgDes {
     kExistingSummary,  // its analysis
     kEnd,
   };
+
+  static std::string_view HelpTopic(Step step);
 
   // Screens, each returning the step that comes next.
   void DrawTitleBlock();

@@ -11,6 +11,8 @@ const hv::ProgramInfo kInfo{
 torque and brake mean effective pressure. Type an option and Enter; Enter
 alone keeps a value shown.
 
+F1 at a question shows help for the screen you are on.
+
 The manual: man testcell
 )",
     {}};

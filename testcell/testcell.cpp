@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calc.h"
+#include "console/help.h"
 #include "console/number_format.h"
 
 namespace testcell {
@@ -36,7 +37,10 @@ std::string Blanks(int count) { return std::string(static_cast<std::size_t>(coun
 
 }  // namespace
 
-TestCell::TestCell(hv::Runtime& rt) : con_(rt.console), launcher_(rt.launcher), block_(rt.block) {}
+TestCell::TestCell(hv::Runtime& rt) : con_(rt.console), launcher_(rt.launcher), block_(rt.block) {
+  static const hv::HelpBook book(kHelpText);
+  con_.SetHelpBook(&book);
+}
 
 void TestCell::Run() {
   for (;;) {
@@ -48,6 +52,7 @@ void TestCell::Run() {
 }
 
 void TestCell::DrawMenu() {
+  con_.SetHelpTopic("menu");
   con_.ClearScreen();
   arm_length_ = 1;
   engine_type_ = 4;
@@ -208,6 +213,7 @@ bool TestCell::ShowResult(int row, int col, std::string_view picture, float valu
 // --- Option 1: observed brake horsepower ---
 
 void TestCell::ObservedHorsepowerScreen() {
+  con_.SetHelpTopic("observed");
   con_.ClearScreen();
   con_.MoveCursor(1, 28);
   con_.PrintText("OBSERVED BRAKE HORSEPOWER", hv::kLineEnd);
@@ -223,6 +229,7 @@ void TestCell::ObservedHorsepowerScreen() {
 // --- Option 5: brake mean effective pressure ---
 
 void TestCell::MeanEffectivePressureScreen() {
+  con_.SetHelpTopic("bmep");
   con_.ClearScreen();
   con_.MoveCursor(1, 30);
   con_.PrintText("CALCULATE BRAKE MEAN", hv::kLineEnd);
@@ -318,6 +325,8 @@ void TestCell::ObservedData() {
 }
 
 TestCell::Next TestCell::CorrectionScreens() {
+  static constexpr std::string_view kTopics[] = {"factor", "corrected_hp", "corrected_torque"};
+  con_.SetHelpTopic(kTopics[correction_mode_]);
   StandardsScreen();
   ObservedData();
   const Factor factor = AirCorrectionFactor(ps_, ts_, td_, DryAirPressure(pb_, td_, tw_).pd);

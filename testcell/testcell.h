@@ -15,6 +15,9 @@
 
 namespace testcell {
 
+// The help pages of the program's screens (help.txt, built in).
+extern const std::string_view kHelpText;
+
 class TestCell {
  public:
   explicit TestCell(hv::Runtime& rt);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "airdata.h"
+#include "console/help.h"
 #include "console/keys.h"
+#include "console/tests/help_check.h"
 #include "testing/program_harness.h"
 
 namespace airdata {
@@ -320,6 +322,19 @@ TEST(AirDataFields, RefusedAnswerIsWipedBeforeItIsAskedAgain) {
   EXPECT_FALSE(RunAirData(h).has_value());
   EXPECT_EQ(h.Text(13, 56, 25), std::string(25, ' '));
   EXPECT_EQ(h.console.CursorPosition(), (hv::CursorPos{13, 56}));
+}
+
+TEST(Help, EveryScreenHasItsPageAndF1ComesBackToTheQuestion) {
+  const hv::HelpBook book(kHelpText);
+  EXPECT_EQ(book.problems(), std::vector<std::string>{});
+  EXPECT_EQ(book.MissingTopics(
+                {"general", "menu", "pressure", "icao", "relalt", "vapor", "drybar", "humidity"}),
+            std::vector<std::string>{});
+  const auto run = [](ProgramHarness& h) { RunAirData(h); };
+  hv::testing::ExpectHelpRoundTrip(run, "", "2\r", "ATMOSPHERIC UTILITIES");
+  hv::testing::ExpectHelpRoundTrip(run, "2\r5", "000\r", "ICAO STANDARD ATMOSPHERE");
+  // The one-key question after a result takes F1 too.
+  hv::testing::ExpectHelpRoundTrip(run, "2\r5000\r", "n", "ICAO STANDARD ATMOSPHERE");
 }
 
 }  // namespace

@@ -181,8 +181,8 @@ void BM_DeleteKey(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
-void BM_Reindex(benchmark::State& state) {
-  const std::size_t n = static_cast<std::size_t>(state.range(0));
+// A table of n records (PARTNO, NAME) on disk, opened for reading.
+std::unique_ptr<DbfTable> MakeTable(std::size_t n) {
   const std::string table = Dir() + "/t" + std::to_string(n) + ".dbf";
   {
     std::unique_ptr<File> f;
@@ -202,6 +202,12 @@ void BM_Reindex(benchmark::State& state) {
   OpenPosixFile(table, false, false, f);
   std::unique_ptr<DbfTable> t;
   if (DbfTable::Open(std::move(f), t) != status::kOk) std::abort();
+  return t;
+}
+
+void BM_Reindex(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  std::unique_ptr<DbfTable> t = MakeTable(n);
   for (auto _ : state) {
     state.PauseTiming();
     auto ix = OpenIndex(Dir() + "/re.ndx", true);
@@ -215,6 +221,29 @@ void BM_Reindex(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
+
+// Whether an index matches its table (what a program asks before it uses the index), beside the
+// full check of dbtool on the same table and index.
+void IndexAgainstTable(benchmark::State& state, bool full_check) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  std::unique_ptr<DbfTable> t = MakeTable(n);
+  auto ix = OpenIndex(Dir() + "/health.ndx", true);
+  std::uint32_t entries = 0;
+  if (ReindexTable(*t, *ix, entries) != status::kOk) std::abort();
+  for (auto _ : state) {
+    if (full_check) {
+      std::vector<std::string> faults;
+      if (CheckTable(*t, nullptr, {{"H.NDX", ix.get()}}, faults) != status::kOk || !faults.empty())
+        std::abort();
+    } else {
+      IndexMatch m;
+      if (CheckIndexMatches(*t, *ix, m) != status::kOk || !m.matches) std::abort();
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+void BM_IndexMatchesTable(benchmark::State& state) { IndexAgainstTable(state, false); }
+void BM_CheckTableWithIndex(benchmark::State& state) { IndexAgainstTable(state, true); }
 
 BENCHMARK(BM_AddKeyOneByOne)
     ->Arg(10000)
@@ -230,6 +259,20 @@ BENCHMARK(BM_DeleteKey)
     ->Arg(100000)
     ->Arg(1000000)
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexMatchesTable)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckTableWithIndex)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reindex)
     ->Arg(10000)

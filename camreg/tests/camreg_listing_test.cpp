@@ -2,12 +2,14 @@
 // page boundaries, the count on the last page, and the printed list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cam_files.h"
 #include "cam_record.h"
+#include "cam_set_test.h"
 #include "camreg.h"
 #include "dbase/dbf_access.h"
 #include "testing/program_harness.h"
@@ -18,40 +20,8 @@ namespace {
 
 using hv::testing::ProgramHarness;
 
-class CamRegListing : public ::testing::Test {
+class CamRegListing : public CamSetTest {
  protected:
-  void SetUp() override {
-    std::string message;
-    ASSERT_TRUE(CreateMissingCamPieces(".", message)) << message;
-  }
-
-  // Camshafts 35-1000, 35-1001, ... with family "R 45" (every third one " 350"), written in
-  // reverse part-number order so that only the index gives the listing's order.
-  static void WriteCams(int count, int deleted_every = 0) {
-    hv::dbase::DbfAccess db;
-    int table = -1, hg = -1, family = -1;
-    ASSERT_EQ(db.OpenTable(kTableName, 0, table), 0);
-    ASSERT_EQ(db.OpenIndex(kHgIndexName, 0, hg), 0);
-    ASSERT_EQ(db.OpenIndex(kFamilyIndexName, 0, family), 0);
-    for (int i = count - 1; i >= 0; --i) {
-      CamRecord cam;
-      for (Field f : kAllFields) cam[f] = std::string(FieldWidth(f), ' ');
-      cam[kPartNumber] = Fit("35-" + std::to_string(1000 + i), kPartNumberWidth);
-      cam[kTtcoPartNumber] = Fit("T" + std::to_string(i), 8);
-      cam[kFamilyKey] = i % 3 == 0 ? " 350" : "R 45";
-      std::string record(kRecordLength, ' ');
-      for (Field f : kAllFields) ASSERT_EQ(db.PutField(table, f, cam[f], record), 0);
-      if (deleted_every > 0 && i % deleted_every == 0) record[0] = '*';
-      std::uint32_t number = 0;
-      ASSERT_EQ(db.WriteRecord(table, number, record), 0);
-      ASSERT_EQ(db.AddKey(hg, cam[kPartNumber], number), 0);
-      ASSERT_EQ(db.AddKey(family, cam[kFamilyKey], number), 0);
-    }
-    db.CloseTable(table);
-    db.CloseIndex(hg);
-    db.CloseIndex(family);
-  }
-
   // Runs the program and keeps the screen at every key wait of the listing ("Press any key" shown).
   static std::vector<hv::Screen> ListingPages(ProgramHarness& h) {
     std::vector<hv::Screen> pages;
@@ -63,8 +33,6 @@ class CamRegListing : public ::testing::Test {
   }
 
   static std::string Trimmed(const hv::Screen& s, int row) { return TrimRight(s.RowText(row)); }
-
-  hv::testing::WorkDir dir_{"camreg-list"};
 };
 
 TEST_F(CamRegListing, PagesOfSeventeenWithTheCountOnTheLast) {
@@ -128,6 +96,86 @@ TEST_F(CamRegListing, PrintedListStreamsEveryRowInOrder) {
   }
   EXPECT_NE(h.printed.find("\n\n300 camshafts\n", at), std::string::npos);
   EXPECT_EQ(h.Text(5, 20), "Enter 1 to Add a camshaft to the list");
+}
+
+// Part numbers from the rows of a page (rows 6 to 22), as listed.
+std::vector<std::string> PartNumbers(const hv::Screen& s) {
+  std::vector<std::string> parts;
+  for (int row = 6; row <= 22; ++row) {
+    const std::string part = TrimRight(s.Text(row, 1, 9));
+    if (!part.empty()) parts.push_back(part);
+  }
+  return parts;
+}
+
+TEST_F(CamRegListing, AFamilyOrTheStartOfAPartNumberListsThroughTheIndexes) {
+  WriteCams(12);  // 35-1000 .. 35-1011; families " 350" (1000, 1003, 1006, 1009) and "R 45"
+  struct Case {
+    const char* typed;
+    const char* heading;
+    std::vector<std::string> parts;
+    const char* last_row;
+  };
+  const Case cases[] = {
+      {"350", "Engine family 350", {"35-1000", "35-1003", "35-1006", "35-1009"}, "4 camshafts"},
+      {"r45",
+       "Engine family R45",
+       {"35-1001", "35-1002", "35-1004", "35-1005", "35-1007", "35-1008", "35-1010", "35-1011"},
+       "8 camshafts"},
+      {"35-101", "Part numbers beginning 35-101", {"35-1010", "35-1011"}, "2 camshafts"},
+      {"351000", "Part numbers beginning 35-1000", {"35-1000"}, "1 camshaft"},
+      {"R454", "Engine family R454", {}, "No camshaft of engine family R454."},
+      {"77-", "Part numbers beginning 77-", {}, "No part number begins with 77-."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ProgramHarness h("n\r4\r" + std::string(c.typed) + "\r ");
+    std::vector<hv::Screen> pages = ListingPages(h);
+    ASSERT_EQ(pages.size(), 1u) << h.Dump();
+    const hv::Screen& s = pages[0];
+    EXPECT_EQ(TrimRight(s.RowText(1)), std::string(27 - 1, ' ') + "Haldravek Gear Camshaft List" +
+                                           std::string(14, ' ') + "Page   1");
+    EXPECT_EQ(Trim(s.RowText(2)), c.heading);
+    std::vector<std::string> parts = PartNumbers(s);
+    std::sort(parts.begin(), parts.end());  // equal family keys come in the index's own order
+    EXPECT_EQ(parts, c.parts);
+    EXPECT_EQ(Trimmed(s, 23), c.last_row);
+  }
+  // Printed: the heading under the title, the count of what was listed.
+  ProgramHarness p("\r5\r350\r");
+  p.Run([](hv::Runtime& rt) { CamReg(rt).Run(); });
+  EXPECT_NE(p.printed.find("Haldravek Gear Camshaft List   12-22-2026\nEngine family 350\n\n"),
+            std::string::npos)
+      << p.printed;
+  EXPECT_NE(p.printed.find("\n\n4 camshafts\n"), std::string::npos) << p.printed;
+}
+
+TEST_F(CamRegListing, ARowsNumberOpensItsRecordScreenAndComesBackToThePage) {
+  WriteCams(20);
+  // Row 3 of page 1 opened and its Torv. Tool Co. number changed; back on page 1, then page 2.
+  ProgramHarness h("n\r4\r\r3\r2\rNEW1\r\r\r  ");
+  std::vector<hv::Screen> pages = ListingPages(h);
+  ASSERT_EQ(pages.size(), 3u) << h.Dump();
+  EXPECT_EQ(TrimRight(pages[0].Text(8, 1, 20)), "35-1002   T2");
+  EXPECT_EQ(pages[1].Text(1, 69, 8), "Page   1");
+  EXPECT_EQ(TrimRight(pages[1].Text(8, 1, 20)), "35-1002   NEW1");
+  EXPECT_EQ(TrimRight(pages[1].Text(9, 1, 20)), "35-1003   T3");
+  EXPECT_EQ(pages[2].Text(1, 69, 8), "Page   2");  // the listing goes on where it was
+  EXPECT_EQ(PartNumbers(pages[2]), (std::vector<std::string>{"35-1017", "35-1018", "35-1019"}));
+  EXPECT_EQ(Trimmed(pages[2], 23), "20 camshafts");
+  // The record screen it showed, and the change written to the record of that row.
+  ProgramHarness r("n\r4\r\r3\r");
+  r.Run([](hv::Runtime& rt) { CamReg(rt).Run(); });
+  EXPECT_EQ(r.Text(1, 1, 27), " 1. H.G. Part No: 35-1002  ");
+  EXPECT_EQ(r.Text(1, 46), " 2. TTCo Part No: NEW1");
+  EXPECT_EQ(r.Text(15), "List numbers of items to be changed:");
+  // A number that names no row of the page: a beep and the same page.
+  ProgramHarness b("n\r4\r\r9");
+  b.terminal.Type("9\r");
+  std::vector<hv::Screen> same = ListingPages(b);
+  EXPECT_EQ(b.terminal.beeps, 1);
+  ASSERT_EQ(same.size(), 2u);
+  EXPECT_EQ(same[1].Text(1, 69, 8), "Page   1");
 }
 
 }  // namespace

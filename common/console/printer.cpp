@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +177,7 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
                      std::string& what) {
   std::vector<std::string> args = words;
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& w : args) argv.push_back(w.data());
   argv.push_back(nullptr);
 
@@ -185,25 +187,36 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
     return false;
   }
   // What the command says on its standard error is kept for the notice, never shown on the screen.
-  FILE* errors = std::tmpfile();
+  const int errors = ::memfd_create("print-command-errors", MFD_CLOEXEC);
   int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
   if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-  if (errors != nullptr) {
-    posix_spawn_file_actions_adddup2(&actions, ::fileno(errors), 2);
+  if (errors >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, errors, 2);
   } else if (devnull >= 0) {
     posix_spawn_file_actions_adddup2(&actions, devnull, 2);
   }
+  // The command starts with every signal at its default and none blocked, whatever this program
+  // ignores or blocks while it holds the terminal.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[0]);
   if (devnull >= 0) ::close(devnull);
   if (rc != 0) {
     ::close(fds[1]);
-    if (errors != nullptr) std::fclose(errors);
+    if (errors >= 0) ::close(errors);
     what = "cannot be started (" + Reason(rc) + ")";
     return false;
   }
@@ -216,10 +229,17 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
   ::close(fds[1]);
   ::sigaction(SIGPIPE, &old, nullptr);
   int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  pid_t waited = 0;
+  while ((waited = ::waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
   }
-  std::string said = errors != nullptr ? LastErrorLine(::fileno(errors), words[0]) : "";
-  if (errors != nullptr) std::fclose(errors);
+  const int wait_error = waited < 0 ? errno : 0;
+  std::string said = errors >= 0 ? LastErrorLine(errors, words[0]) : "";
+  if (errors >= 0) ::close(errors);
+  if (waited < 0) {
+    // Without its exit status the job cannot be called printed.
+    what = "failed (its end could not be seen: " + Reason(wait_error) + ")";
+    return false;
+  }
   if (WIFSIGNALED(wstatus)) {
     what = "failed (ended by signal " + std::to_string(WTERMSIG(wstatus)) + ")";
     return false;
@@ -425,8 +445,37 @@ std::optional<std::vector<std::string>> SplitCommandWords(std::string_view text,
 
 // ------------------------------------------------------------------------------- the notice
 
+namespace {
+
+// Outside text (a folder's name, what a command said) as the screen shows it: UTF-8 in code page
+// 437 where it has the character, "?" for the rest and for control characters.
+std::string ScreenText(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const int length = c < 0x80         ? 1
+                       : (c >> 5) == 6  ? 2
+                       : (c >> 4) == 14 ? 3
+                       : (c >> 3) == 30 ? 4
+                                        : 0;
+    char32_t cp = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= utf8.size();
+    for (int k = 1; valid && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    const int mapped = valid ? UnicodeToCp437(cp) : -1;
+    out.push_back(mapped < 0 ? '?' : static_cast<char>(mapped));
+    i += valid ? static_cast<std::size_t>(length) : 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 void ShowPrintNotice(Console& con, std::string_view notice) {
-  const std::string text = std::string(notice) + (notice.empty() ? "" : " ") + "Press any key.";
+  const std::string text = ScreenText(notice) + (notice.empty() ? "" : " ") + "Press any key.";
   // Word-wrapped into at most two rows of 80; a longer notice is cut.
   std::vector<std::string> rows;
   std::string rest = text;

@@ -106,8 +106,9 @@ std::string_view PrinterEncodingName(PrinterEncoding encoding);
 std::optional<std::vector<std::string>> SplitCommandWords(std::string_view text,
                                                           std::string* error = nullptr);
 
-// Shows a print job's notice on the bottom rows (row 25, and row 24 for a longer one) followed by
-// "Press any key.", waits for a key, and puts back what the rows, cursor and colours were.
+// Shows a print job's notice (UTF-8, as Close gives it) on the bottom rows (row 25, and row 24 for
+// a longer one) followed by "Press any key.", waits for a key, and puts back what the rows, cursor
+// and colours were.
 void ShowPrintNotice(Console& console, std::string_view notice);
 
 // Code page 437 <-> Unicode. Positions 1 to 31 and 127 are the PC's glyphs; 0 is a blank.

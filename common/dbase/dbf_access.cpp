@@ -58,6 +58,14 @@ struct DbfAccess::Impl {
     message = StatusMessage(name, s, detail);
     return s;
   }
+  // The message of a call's outcome: cleared when it succeeded.
+  Status Result(std::string_view name, Status s) {
+    if (s == status::kOk)
+      message.clear();
+    else
+      message = StatusMessage(name, s);
+    return s;
+  }
   // The path a name means: in the current directory, then in the data directories (`local`
   // tells which), each under its exact name or the one name that differs only in case.
   Status Find(std::string_view name, std::string& path, bool& local) {
@@ -150,6 +158,7 @@ Status DbfAccess::CloseTable(int handle, int /*mode*/) {
   if (!t) return status::kBadHandle;
   // The header (count and date) was written with every change; what is left is to make it durable.
   Status s = t->changed ? t->table->Sync() : status::kOk;
+  impl_->Result(t->name, s);
   impl_->Release(handle);
   return s;
 }
@@ -248,6 +257,7 @@ Status DbfAccess::CloseIndex(int handle) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
   Status s = ix->changed ? ix->index->Sync() : status::kOk;
+  impl_->Result(ix->name, s);
   impl_->Release(handle);
   return s;
 }
@@ -331,7 +341,7 @@ Status DbfAccess::AddKey(int handle, std::string_view key, std::uint32_t record_
   if (!ix) return status::kBadHandle;
   Status s = ix->index->Add(key, record_number);
   if (s == status::kOk) ix->changed = true;
-  return s;
+  return impl_->Result(ix->name, s);
 }
 
 Status DbfAccess::DeleteKey(int handle, std::string_view key, std::uint32_t record_number) {
@@ -339,7 +349,26 @@ Status DbfAccess::DeleteKey(int handle, std::string_view key, std::uint32_t reco
   if (!ix) return status::kBadHandle;
   Status s = ix->index->Delete(key, record_number);
   if (s == status::kOk) ix->changed = true;
-  return s;
+  return impl_->Result(ix->name, s);
+}
+
+Status DbfAccess::IndexExpression(int handle, std::string& expression) {
+  IndexSlot* ix = impl_->Get<IndexSlot>(handle);
+  if (!ix) return status::kBadHandle;
+  expression = ix->index->expression();
+  return status::kOk;
+}
+
+Status DbfAccess::RecordsInKeyOrder(int table_handle, std::string_view expression, int key_length,
+                                    std::vector<std::uint32_t>& records) {
+  TableSlot* t = impl_->Get<TableSlot>(table_handle);
+  if (!t) return status::kBadHandle;
+  std::vector<std::uint32_t> out;
+  Status s = LiveRecordsInKeyOrder(*t->table, expression, key_length, out);
+  if (s != status::kOk) return impl_->Fail(t->name, s);
+  impl_->message.clear();
+  records = std::move(out);
+  return status::kOk;
 }
 
 Status DbfAccess::KeyLength(int handle, int& length) {
@@ -408,6 +437,7 @@ Status DbfAccess::CloseMemo(int handle, int /*mode*/) {
   if (!m) return status::kBadHandle;
   // The next free block was written with every text; the close makes it durable.
   Status s = m->changed ? m->memo->Sync() : status::kOk;
+  impl_->Result(m->name, s);
   impl_->Release(handle);
   return s;
 }
@@ -425,7 +455,8 @@ Status DbfAccess::WriteMemo(int handle, std::string_view text, std::string& list
   if (!m) return status::kBadHandle;
   std::uint32_t block = 0;
   Status s = m->memo->Append(text, block);
-  if (s != status::kOk) return s;
+  if (s != status::kOk) return impl_->Result(m->name, s);
+  impl_->message.clear();
   m->changed = true;
   list_number = MemoListNumber(block);
   return status::kOk;

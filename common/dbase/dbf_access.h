@@ -73,6 +73,14 @@ class DbfAccess {
   Status AddKey(int handle, std::string_view key, std::uint32_t record_number);
   Status DeleteKey(int handle, std::string_view key, std::uint32_t record_number);
   Status KeyLength(int handle, int& length);
+  // The index's key expression ("PARTNO", "FAMILY+PARTNO").
+  Status IndexExpression(int handle, std::string& expression);
+  // The live records of a table in the order an index of that key expression and key length would
+  // give them (key, then record number), sorted in memory from the table itself: for reading in
+  // order when the index is missing or does not match. kBadField when the expression is not made
+  // of the table's fields.
+  Status RecordsInKeyOrder(int table_handle, std::string_view expression, int key_length,
+                           std::vector<std::uint32_t>& records);
 
   // Whether an index still matches its table: an entry for each live record under the key it
   // has, and nothing else (see CheckIndexMatches). Cheap enough before every use of the index.
@@ -96,7 +104,8 @@ class DbfAccess {
   Status CheckWritable(const std::vector<std::string>& names);
 
   // Words for people about the last call that failed, naming its file: "CAM.DBF: not a dBASE III
-  // table (first byte 0x41)". Empty when the last call succeeded.
+  // table (first byte 0x41)". Set by the calls that open, close or write and by the checks; empty
+  // when the last of those succeeded. For a read that failed, Message(handle, status).
   const std::string& LastMessage() const;
   // "FILE: words" for a status of a call on an open handle.
   std::string Message(int handle, Status s) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <numeric>
 
@@ -319,10 +321,33 @@ Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out) {
   } else {
     m.matches = true;
   }
-  if (!m.matches && entries != wanted && m.reason.find(" entr") == std::string::npos)
-    m.reason = Counted(entries, "entry", "entries") + " for " +
-               Counted(wanted, "live record", "live records") + ": " + m.reason;
   out = m;
+  return status::kOk;
+}
+
+Status LiveRecordsInKeyOrder(DbfTable& table, std::string_view expression, int key_length,
+                             std::vector<std::uint32_t>& records) {
+  if (key_length < 1 || key_length > kNdxMaxKeyLength) return status::kKeyLength;
+  KeyExpression expr;
+  Status s = KeyExpression::Parse(expression, table, expr);
+  if (s != status::kOk) return s;
+  const std::size_t kl = static_cast<std::size_t>(key_length);
+  std::string keys, key;
+  std::vector<std::uint32_t> recs;
+  s = ForEachRecord(table, [&](std::uint32_t n, std::string_view rec) {
+    if (rec[0] == '*') return;
+    expr.Build(rec, key_length, key);
+    keys += key;
+    recs.push_back(n);
+  });
+  if (s != status::kOk) return s;
+  std::vector<std::uint32_t> order(recs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(keys.data() + a * kl, keys.data() + b * kl, kl) < 0;
+  });
+  records.resize(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) records[i] = recs[order[i]];
   return status::kOk;
 }
 
@@ -379,13 +404,11 @@ Status CreateMemoFile(const std::string& path, bool replace) {
   return WriteFileAtomically(path, replace, [](File& f) { return MemoFile::Create(f); });
 }
 
-Status RepairTableHeader(const std::string& path, std::vector<std::string>& changes,
-                         std::string& backup) {
+Status RepairTableHeader(File& file, std::vector<std::string>& changes,
+                         const std::function<Status(const std::string&)>& keep_copy) {
   changes.clear();
-  backup.clear();
-  std::unique_ptr<File> f;
-  Status s = OpenPosixFile(path, true, false, f);
-  if (s != status::kOk) return s;
+  File* f = &file;
+  Status s = status::kOk;
   LockGuard lock(*f, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
   std::uint64_t size = 0;
@@ -401,7 +424,12 @@ Status RepairTableHeader(const std::string& path, std::vector<std::string>& chan
     std::size_t got = 0;
     if ((s = f->ReadAt(at, d, sizeof d, got)) != status::kOk) return s;
     if (got >= 1 && d[0] == 0x0D) break;
-    if (got < sizeof d || fields >= 255 || d[16] == 0 || d[0] == 0) return status::kCorrupt;
+    // A field as the table reader takes it: a name (up to a NUL, without trailing blanks) and a
+    // length.
+    std::size_t name = 0;
+    while (got == sizeof d && name < 11 && d[name] != 0) ++name;
+    while (name > 0 && d[name - 1] == ' ') --name;
+    if (got < sizeof d || fields >= 255 || d[16] == 0 || name == 0) return status::kCorrupt;
     record_length += d[16];
   }
   if (fields == 0) return status::kCorrupt;
@@ -433,21 +461,12 @@ Status RepairTableHeader(const std::string& path, std::vector<std::string>& chan
                                  : std::string("end mark added after the last record"));
   if (changes.empty()) return status::kOk;
 
-  // The copy first, whole and synced, under a name that is free.
+  // The copy first, whole.
   std::string bytes(static_cast<std::size_t>(size), '\0');
-  if ((s = f->ReadExact(0, bytes.data(), bytes.size())) != status::kOk) return s;
-  for (int i = 0;; ++i) {
-    const std::string name = path + ".bak" + (i == 0 ? std::string() : "." + std::to_string(i));
-    s = WriteFileAtomically(name, false,
-                            [&](File& b) { return b.WriteAt(0, bytes.data(), bytes.size()); });
-    if (s == status::kOk) {
-      backup = name;
-      break;
-    }
-    if ((s != status::kExists && s != status::kNotRegular) || i >= 99) {
-      changes.clear();
-      return s;
-    }
+  if ((s = f->ReadExact(0, bytes.data(), bytes.size())) != status::kOk ||
+      (s = keep_copy(bytes)) != status::kOk) {
+    changes.clear();
+    return s;
   }
   unsigned char fix[8];
   Put32(fix, count);
@@ -459,6 +478,27 @@ Status RepairTableHeader(const std::string& path, std::vector<std::string>& chan
                     (s = f->Truncate(end + 1)) != status::kOk)))
     return s;
   return f->Sync();
+}
+
+Status RepairTableHeader(const std::string& path, std::vector<std::string>& changes,
+                         std::string& backup) {
+  backup.clear();
+  std::unique_ptr<File> f;
+  Status s = OpenPosixFile(path, true, false, f);
+  if (s != status::kOk) return s;
+  // The copy goes beside the table, synced, under a name that is free.
+  return RepairTableHeader(*f, changes, [&](const std::string& bytes) -> Status {
+    for (int i = 0;; ++i) {
+      const std::string name = path + ".bak" + (i == 0 ? std::string() : "." + std::to_string(i));
+      Status st = WriteFileAtomically(
+          name, false, [&](File& b) { return b.WriteAt(0, bytes.data(), bytes.size()); });
+      if (st == status::kOk) {
+        backup = name;
+        return st;
+      }
+      if ((st != status::kExists && st != status::kNotRegular) || i >= 99) return st;
+    }
+  });
 }
 
 }  // namespace hv::dbase

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,11 @@ struct IndexMatch {
 };
 Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out);
 
+// The live records of `table` in the order of the key `expression` cut or padded to
+// `key_length` (then by record number), sorted in memory: an index's order without the index.
+Status LiveRecordsInKeyOrder(DbfTable& table, std::string_view expression, int key_length,
+                             std::vector<std::uint32_t>& records);
+
 // Rebuilds the index file at `index_path` from `table`, with the key expression, key length and
 // unique flag it has: the new index is written beside it, synced and renamed over it, all under
 // the old file's exclusive lock, so a kill or a full disk leaves the old index or the new one.
@@ -66,6 +72,10 @@ Status CreateMemoFile(const std::string& path, bool replace);
 // needed to.
 Status RepairTableHeader(const std::string& path, std::vector<std::string>& changes,
                          std::string& backup);
+// The same on an open file: `keep_copy` gets the file's bytes before the first change, and a
+// status other than kOk from it stops the repair before anything is changed.
+Status RepairTableHeader(File& file, std::vector<std::string>& changes,
+                         const std::function<Status(const std::string&)>& keep_copy);
 
 // Calls visit(record number, record) for every record, reading in large batches.
 template <typename Visit>

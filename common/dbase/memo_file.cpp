@@ -121,13 +121,20 @@ Status MemoFile::Append(std::string_view text, std::uint32_t& block) {
   buf[text.size()] = kEndMark;
   buf[text.size() + 1] = kEndMark;
   // The text first, then the header: a crash in between leaves an orphan text and a header that
-  // the file's end overrules.
-  s = file_->WriteAt(first * kMemoBlock, buf.data(), buf.size());
+  // the file's end overrules. A write that fails puts back the length and the header.
+  unsigned char old_header[4];
+  s = file_->ReadExact(0, old_header, sizeof old_header);
   if (s != status::kOk) return s;
+  const std::uint64_t old_size = file_size_;
   unsigned char h[4];
   Put32(h, static_cast<std::uint32_t>(first + blocks));
-  s = file_->WriteAt(0, h, sizeof h);
-  if (s != status::kOk) return s;
+  s = file_->WriteAt(first * kMemoBlock, buf.data(), buf.size());
+  if (s == status::kOk) s = file_->WriteAt(0, h, sizeof h);
+  if (s != status::kOk) {
+    file_->WriteAt(0, old_header, sizeof old_header);
+    file_->Truncate(old_size);
+    return s;
+  }
   stored_next_free_ = next_free_ = static_cast<std::uint32_t>(first + blocks);
   file_size_ = (first + blocks) * kMemoBlock;
   block = static_cast<std::uint32_t>(first);

@@ -26,7 +26,8 @@ class MemoFile {
   // The text from `block` up to the first end mark (or the end of the file). `terminated` tells
   // whether an end mark was found.
   Status Read(std::uint32_t block, std::string& text, bool* terminated = nullptr);
-  // Appends a text and its two end marks, padded to whole blocks; then updates the header.
+  // Appends a text and its two end marks, padded to whole blocks; then updates the header. A
+  // write that fails leaves the file byte for byte as it was.
   Status Append(std::string_view text, std::uint32_t& block);
 
   // Header value and the effective next free block (at least the file's end), as last read.

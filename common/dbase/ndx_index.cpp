@@ -598,16 +598,40 @@ struct NdxIndex::Change {
 };
 
 Status NdxIndex::Commit(const Change& change) {
-  Status s = status::kOk;
+  // What the change overwrites, to put back when a write fails: the file's length, the pages it
+  // changes, the header.
+  std::uint64_t old_size = 0;
+  Status s = file_->Size(old_size);
+  if (s != status::kOk) return s;
+  std::string old_bytes((change.dirty.size() + 1) * kNdxPage, '\0');
+  s = file_->ReadExact(0, old_bytes.data(), kNdxPage);
+  for (std::size_t i = 0; s == status::kOk && i < change.dirty.size(); ++i)
+    s = file_->ReadExact(std::uint64_t(change.dirty[i].page) * kNdxPage,
+                         old_bytes.data() + (i + 1) * kNdxPage, kNdxPage);
+  if (s != status::kOk) return s;
   for (const Node& nd : change.fresh)
-    if ((s = WritePage(nd)) != status::kOk) return s;
-  for (const Node& nd : change.dirty)
-    if ((s = WritePage(nd)) != status::kOk) return s;
+    if ((s = WritePage(nd)) != status::kOk) break;
+  for (std::size_t i = 0; s == status::kOk && i < change.dirty.size(); ++i)
+    s = WritePage(change.dirty[i]);
   const std::uint32_t old_root = root_;
-  root_ = change.new_root;
-  s = WriteHeader();
-  if (s != status::kOk) root_ = old_root;
+  if (s == status::kOk) {
+    root_ = change.new_root;
+    s = WriteHeader();
+  }
+  if (s == status::kOk) return s;
+  root_ = old_root;
+  for (std::size_t i = 0; i < change.dirty.size(); ++i)
+    file_->WriteAt(std::uint64_t(change.dirty[i].page) * kNdxPage,
+                   old_bytes.data() + (i + 1) * kNdxPage, kNdxPage);
+  file_->WriteAt(0, old_bytes.data(), header::kFixedPart);
+  file_->Truncate(old_size);
+  Forget();
   return s;
+}
+
+void NdxIndex::Forget() {
+  InvalidateCache();
+  std::memset(header_, 0, sizeof header_);  // the next operation reads the header afresh
 }
 
 // Moves `path` (from a descent for `key`) to where (key, record) belongs: before the first entry
@@ -937,6 +961,27 @@ Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_
 
   Op op(*this, LockKind::kExclusive);
   if (op.status() != status::kOk) return op.status();
+  // The whole file as it was, to put back when a write fails.
+  std::uint64_t old_size = 0;
+  Status s = file_->Size(old_size);
+  if (s != status::kOk) return s;
+  std::string old_bytes(static_cast<std::size_t>(old_size), '\0');
+  if ((s = file_->ReadExact(0, old_bytes.data(), old_bytes.size())) != status::kOk) return s;
+  const std::uint32_t old_root = root_, old_total = total_;
+  s = WriteTree(keys, records, order);
+  if (s != status::kOk) {
+    file_->WriteAt(0, old_bytes.data(), old_bytes.size());
+    file_->Truncate(old_size);
+    root_ = old_root;
+    total_ = old_total;
+    Forget();
+  }
+  return s;
+}
+
+Status NdxIndex::WriteTree(const std::string& keys, const std::vector<std::uint32_t>& records,
+                           const std::vector<std::uint32_t>& order) {
+  const std::size_t kl = static_cast<std::size_t>(key_length_);
   // The leaves first, then each level above them, all from page 1 on; the header comes last.
   PageWriter out(*this);
   struct Up {

@@ -88,6 +88,7 @@ class NdxIndex {
   // `key` exactly the key length (else kKeyLength); record from 1.
   Status Add(std::string_view key, std::uint32_t record);
   Status Delete(std::string_view key, std::uint32_t record);
+  // Add, Delete and Rebuild leave the file byte for byte as it was when one of their writes fails.
   // Replaces the whole tree with the given entries, built bottom-up. `keys` holds the keys one
   // after the other, each key_length() long; they need not be sorted.
   Status Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records);
@@ -125,6 +126,9 @@ class NdxIndex {
   Status WritePage(const Node& node);
   Status WriteHeader();
   Status Commit(const Change& change);
+  Status WriteTree(const std::string& keys, const std::vector<std::uint32_t>& records,
+                   const std::vector<std::uint32_t>& order);
+  void Forget();  // drops the cache and the header as read
   Status FindInsertSlot(std::string_view key, std::uint32_t record, Path& path);
   Status FindEntry(std::string_view key, std::uint32_t record, Path& path);
   void SplitNode(Node& cur, Node& right, std::string& sep) const;

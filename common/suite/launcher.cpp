@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "terminal/signals.h"
 
 extern char** environ;
 
@@ -59,6 +60,35 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   for (auto& s : strings) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
+}
+
+// Waits for a called program to end. Ctrl-Z reaches both programs; this one stops only once the
+// child has restored the terminal and stopped, so that the shell sees the job stopped with its
+// terminal usable, and when this one is continued, so is the child. A child stopped on its own (a
+// stop signal sent to it alone) stops this program too. A termination signal for this program is
+// passed on to the child, which ends and restores the terminal; this program ends after it.
+void WaitForChild(pid_t pid) {
+  bool passed_on = false;
+  while (true) {
+    int status = 0;
+    pid_t r = ::waitpid(pid, &status, WUNTRACED);
+    if (r == pid) {
+      if (!WIFSTOPPED(status)) break;
+      signals::TakeStop();
+      signals::TakeContinued();
+      signals::StopSelf();
+      if (signals::TakeContinued()) ::kill(pid, SIGCONT);
+      continue;
+    }
+    if (r < 0 && errno != EINTR) break;
+    if (int sig = signals::PendingTermination(); sig != 0 && !passed_on) {
+      ::kill(pid, sig);
+      ::kill(pid, SIGCONT);
+      passed_on = true;
+    }
+  }
+  // A stop asked for while the child ran was the child's.
+  signals::TakeStop();
 }
 
 }  // namespace
@@ -129,29 +159,31 @@ bool SystemLauncher::CallProgram(std::string_view name) {
     auto argv = Pointers(args);
     auto envp = Pointers(env);
     console_.Suspend();
-    // Ctrl-C and Ctrl-\ typed while the child runs are the child's: it ends, and this program goes
-    // on. The child starts with their default actions.
+    // While the child runs, Ctrl-C and Ctrl-\ are the child's: it ends, and this program goes on.
     struct sigaction ignore {
     }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGINT, &ignore, &old_int);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
+    // The child starts with the default actions and with the handled signals held until its
+    // terminal is set up.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
+    sigset_t defaults = signals::Handled();
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    sigset_t mask;
+    ::sigprocmask(SIG_BLOCK, nullptr, &mask);
+    sigset_t handled = signals::Handled();
+    sigorset(&mask, &mask, &handled);
+    posix_spawnattr_setsigmask(&attr, &mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    signals::TakeContinued();
     pid_t pid = 0;
     int rc = ::posix_spawn(&pid, path->c_str(), nullptr, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     if (rc == 0) {
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      WaitForChild(pid);
     } else {
       error = "cannot start " + std::string(name) + ": " + std::strerror(rc);
     }

@@ -24,6 +24,20 @@ std::vector<std::string> DataDirectories() {
 
 std::optional<int> HandleArguments(int argc, char** argv, const ProgramInfo& info) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!args.empty() && args[0] == "--setting") {
+    // One setting as the program sees it (for scripts, and to see where lists go).
+    for (const std::string& warning : ProcessSettingsWarnings()) {
+      std::cerr << info.name << ": " << warning << '\n';
+    }
+    auto value = args.size() == 2 ? SettingText(ProcessSettings(), args[1]) : std::nullopt;
+    if (!value) {
+      std::cerr << info.name << ": --setting takes one of printer, printer_encoding, page_length, "
+                << "printer_question, data_folder, home_folder\n";
+      return 2;
+    }
+    std::cout << *value << '\n';
+    return 0;
+  }
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
       std::cout << info.name << " - " << info.summary << "\n\n";

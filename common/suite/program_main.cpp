@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "terminal/curses_terminal.h"
+#include "terminal/signals.h"
 
 namespace hv {
 
@@ -20,6 +21,12 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
   }
 
   const Settings& settings = ProcessSettings();
+  // The handlers come before the terminal (curses then installs none of its own), and the signals a
+  // previous program of the chain held over its hand-over are delivered to them now.
+  signals::Install();
+  sigset_t handled = signals::Handled();
+  ::sigprocmask(SIG_UNBLOCK, &handled, nullptr);
+
   std::string note;
   SuiteBlock block = SuiteBlockFromEnvironment(&note);
   std::optional<ProgramTransfer> transfer;
@@ -29,6 +36,8 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
     CursesTerminal terminal;
     if (!terminal.ok()) {
       std::cerr << info.name << ": " << terminal.error() << '\n';
+      if (int sig = signals::PendingTermination(); sig != 0) signals::EndBy(sig);
+      signals::Uninstall();
       return 1;
     }
     SystemClock clock;
@@ -47,29 +56,39 @@ int ProgramMain(int argc, char** argv, const ProgramInfo& info,
       failure = "unexpected exception";
     }
     console.CloseDevice();
+    if (transfer && !transfer->next_program.empty()) terminal.HandTypeaheadOn();
     terminal.Close();
   }
   for (const std::string& warning : ProcessSettingsWarnings()) {
     std::cerr << info.name << ": " << warning << '\n';
   }
+  // From here to the hand-over the signals wait: a termination ends the chain, a stop stops this
+  // program (its terminal restored) before the next one starts, and whatever comes later is held
+  // over the exec for the next program to take once its terminal is set up.
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &handled, &before);
   if (!note.empty()) std::cerr << info.name << ": " << note << '\n';
   if (transfer && !transfer->message.empty())
     std::cerr << info.name << ": " << transfer->message << '\n';
+  if (signal_number == 0) signal_number = signals::PendingTermination();
   if (!failure.empty()) {
     std::cerr << info.name << ": internal error: " << failure << '\n';
+    if (signal_number != 0) signals::EndBy(signal_number);
     return 70;
   }
-  if (signal_number != 0) {
-    // End as the signal would have ended us, now that the terminal is restored.
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-    return 128 + signal_number;
-  }
+  // End as the signal would have ended us, now that the terminal is restored.
+  if (signal_number != 0) signals::EndBy(signal_number);
   if (transfer && !transfer->next_program.empty()) {
+    if (signals::TakeStop()) signals::StopSelf();
+    if (int sig = signals::PendingTermination(); sig != 0) signals::EndBy(sig);
     std::string why = ExecProgram(transfer->next_program, &transfer->block);
     std::cerr << info.name << ": " << why << '\n';
+    signals::Uninstall();
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     return 127;
   }
+  signals::Uninstall();
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   return transfer ? transfer->exit_code : 0;
 }
 

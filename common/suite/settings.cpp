@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 namespace hv {
@@ -22,6 +23,13 @@ std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return out;
+}
+
+// A warning made of these pieces.
+void Warn(std::vector<std::string>& warnings, std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text += piece;
+  warnings.push_back(std::move(text));
 }
 
 // One value applied to the settings; the reason when it is not a value of that key.
@@ -101,7 +109,7 @@ void ParseFile(const ConfigFile& file, Settings& s, std::vector<std::string>& wa
     if (text.empty() || text[0] == '#') continue;
     const std::size_t eq = text.find('=');
     if (eq == std::string_view::npos) {
-      warnings.push_back(where + "not a 'key = value' line; it is ignored");
+      Warn(warnings, {where, "not a 'key = value' line; it is ignored"});
       continue;
     }
     const std::string name = Lower(TrimBlanks(text.substr(0, eq)));
@@ -111,9 +119,9 @@ void ParseFile(const ConfigFile& file, Settings& s, std::vector<std::string>& wa
       if (k.name == name) key = &k;
     }
     if (key == nullptr) {
-      warnings.push_back(where + "unknown key '" + name + "'; it is ignored");
+      Warn(warnings, {where, "unknown key '", name, "'; it is ignored"});
     } else if (auto why = key->apply(s, value)) {
-      warnings.push_back(where + name + ": " + *why + "; the earlier value is kept");
+      Warn(warnings, {where, name, ": ", *why, "; the earlier value is kept"});
     }
   }
 }
@@ -129,7 +137,12 @@ Settings ParseSettings(const std::vector<ConfigFile>& files, const EnvironmentLo
     const char* value = env(key.variable);
     if (value == nullptr || (*value == '\0' && !key.empty_counts)) continue;
     if (auto why = key.apply(s, TrimBlanks(value))) {
-      warnings.push_back(std::string(key.variable) + ": " + *why + "; the earlier value is kept");
+      Warn(warnings, {key.variable, ": ", *why, "; the earlier value is kept"});
+    }
+  }
+  if (s.home_folder.empty()) {
+    if (const char* home = env("HOME"); home != nullptr && home[0] == '/') {
+      s.home_folder = std::string(home) + "/haldravek";
     }
   }
   return s;
@@ -164,6 +177,34 @@ Settings LoadSettings(const std::vector<std::string>& paths, const EnvironmentLo
     files.push_back({path, text.str()});
   }
   return ParseSettings(files, env, warnings);
+}
+
+namespace {
+
+// A word as the printer setting's splitting gives it back: quoted when it has to be.
+std::string Quoted(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\n'\"\\") == std::string::npos) return word;
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+std::optional<std::string> SettingText(const Settings& settings, std::string_view key) {
+  if (key == "printer") {
+    std::string text;
+    for (const std::string& word : settings.printer.command) {
+      text += (text.empty() ? "" : " ") + Quoted(word);
+    }
+    return text;
+  }
+  if (key == "printer_encoding") return std::string(PrinterEncodingName(settings.printer.encoding));
+  if (key == "page_length") return std::to_string(settings.printer.page_length);
+  if (key == "printer_question") return std::string(1, settings.printer_question);
+  if (key == "data_folder") return settings.data_folder;
+  if (key == "home_folder") return settings.home_folder;
+  return std::nullopt;
 }
 
 namespace {

@@ -11,7 +11,8 @@
 //   page_length        lines per printed page, 0 to 1000 (0: no pages); default 66
 //   printer_question   the default answer, Y or N, of CAMREG's question whether a printer is there
 //   data_folder        the folder of the installed sample tables
-//   home_folder        the working folder of the start script (default ~/haldravek)
+//   home_folder        the working folder of the start script (default ~/haldravek); programs
+//                      answer "--setting home_folder" with it (and so for every key)
 // Environment variables override the files: HALDRAVEK_PRINTER (set but empty: lpt1.txt),
 // HALDRAVEK_PRINTER_ENCODING, HALDRAVEK_PAGE_LENGTH, HALDRAVEK_DATA, HALDRAVEK_HOME (empty ones are
 // ignored, except HALDRAVEK_PRINTER). An unknown key, a line without "=", or a bad value is named
@@ -32,7 +33,7 @@ struct Settings {
   PrinterSettings printer;
   char printer_question = 'Y';  // 'Y' or 'N'
   std::string data_folder;      // empty: not set
-  std::string home_folder;      // empty: not set
+  std::string home_folder;      // ~/haldravek unless set; empty without a HOME
 };
 
 // Reads an environment variable: nullptr when it is not set.
@@ -55,6 +56,10 @@ std::vector<std::string> ConfigFilePaths(const EnvironmentLookup& env);
 // cannot be read is a warning).
 Settings LoadSettings(const std::vector<std::string>& paths, const EnvironmentLookup& env,
                       std::vector<std::string>& warnings);
+
+// The value of one key as a configuration line would give it ("lp -d 'front desk'", "cp437", "66",
+// "N", a folder); nullopt for an unknown key.
+std::optional<std::string> SettingText(const Settings& settings, std::string_view key);
 
 // This process's settings: read once, on the first call, from the real files and environment.
 const Settings& ProcessSettings();

@@ -10,7 +10,6 @@ namespace hv {
 namespace {
 
 constexpr std::string_view kMagic = "HVSB1;";
-constexpr std::size_t kMaxBlock = 8192;
 constexpr std::size_t kMaxOther = 64;
 
 bool Plain(unsigned char c) {
@@ -122,8 +121,14 @@ std::string EncodeSuiteBlock(const SuiteBlock& b) {
   return out;
 }
 
+std::size_t EncodedSize(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += Plain(c) ? 1 : 3;
+  return n;
+}
+
 std::optional<DecodedBlock> DecodeSuiteBlock(std::string_view text) {
-  if (text.size() > kMaxBlock || text.substr(0, kMagic.size()) != kMagic) return std::nullopt;
+  if (text.size() > kMaxBlockSize || text.substr(0, kMagic.size()) != kMagic) return std::nullopt;
   DecodedBlock d;
   std::string_view rest = text.substr(kMagic.size());
   while (!rest.empty()) {
@@ -155,6 +160,19 @@ std::optional<DecodedBlock> DecodeSuiteBlock(std::string_view text) {
       }
       d.block.other[key] = *value;
     }
+  }
+  // What this program hands on must be a block the next one reads: a text that fitted here may
+  // grow when its values are encoded again (one unusual byte becomes three). The members other
+  // programs wrote are dropped, largest first, until it fits; the suite's own always fit.
+  std::size_t size = EncodeSuiteBlock(d.block).size();
+  while (size > kMaxBlockSize && !d.block.other.empty()) {
+    auto largest = d.block.other.begin();
+    for (auto it = d.block.other.begin(); it != d.block.other.end(); ++it) {
+      if (EncodedSize(it->second) > EncodedSize(largest->second)) largest = it;
+    }
+    size -= largest->first.size() + 2 + EncodedSize(largest->second);
+    d.block.other.erase(largest);
+    d.cleaned = true;
   }
   return d;
 }

@@ -28,6 +28,8 @@ struct SuiteBlock {
 
 // Longest maker name a block may carry; longer ones are cut when decoded.
 inline constexpr std::size_t kMakerNameMax = 30;
+// Longest encoded block a program reads. A block that decodes always encodes again within it.
+inline constexpr std::size_t kMaxBlockSize = 8192;
 
 std::string EncodeSuiteBlock(const SuiteBlock& block);
 

@@ -8,43 +8,22 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "console/keys.h"
 #include "console/printer.h"
+#include "terminal/signals.h"
 
 namespace hv {
 namespace {
 
-std::atomic<int> g_signal{0};
 CursesTerminal* g_active = nullptr;
-
-extern "C" void OnSignal(int sig) { g_signal.store(sig); }
-
-struct sigaction g_old_int, g_old_term, g_old_hup, g_old_quit;
-
-void InstallSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, &g_old_int);
-  sigaction(SIGTERM, &sa, &g_old_term);
-  sigaction(SIGHUP, &sa, &g_old_hup);
-  sigaction(SIGQUIT, &sa, &g_old_quit);  // Ctrl-\ would otherwise leave the terminal unusable
-}
-
-void RestoreSignals() {
-  sigaction(SIGINT, &g_old_int, nullptr);
-  sigaction(SIGTERM, &g_old_term, nullptr);
-  sigaction(SIGHUP, &g_old_hup, nullptr);
-  sigaction(SIGQUIT, &g_old_quit, nullptr);
-}
 
 // PC colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 grey) to
 // curses'.
@@ -175,6 +154,53 @@ void DefineOtherKeyForms() {
   }
 }
 
+// Keys as text for the environment: every byte as two hex digits, keys separated by '.'.
+std::string EncodeKeys(const std::vector<std::string>& keys) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const auto& k : keys) {
+    if (!out.empty()) out += '.';
+    for (unsigned char c : k) {
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The keys handed on; text that is not such a list gives none. A handful of keys is all a hand-over
+// can leave behind: more is not from a keyboard.
+std::deque<std::string> DecodeKeys(const char* text) {
+  constexpr std::size_t kMaxText = 256;
+  std::deque<std::string> keys;
+  if (text == nullptr || std::strlen(text) > kMaxText) return keys;
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  std::string key;
+  for (const char* p = text;; ++p) {
+    if (*p == '.' || *p == '\0') {
+      if (key.empty() || key.size() > 2 || (key.size() == 2 && key[0] != '\0')) return {};
+      keys.push_back(key);
+      key.clear();
+      if (*p == '\0') break;
+      continue;
+    }
+    int hi = hex(p[0]), lo = p[1] != '\0' ? hex(p[1]) : -1;
+    if (hi < 0 || lo < 0) return {};
+    key.push_back(static_cast<char>(hi * 16 + lo));
+    ++p;
+  }
+  return keys;
+}
+
+sigset_t WinchOnly() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  return set;
+}
+
 }  // namespace
 
 CursesTerminal::CursesTerminal(std::FILE* in, std::FILE* out) {
@@ -185,12 +211,31 @@ CursesTerminal::CursesTerminal(std::FILE* in, std::FILE* out) {
         "the TERM setting is empty; set it to your terminal's type (for example xterm-256color)";
     return;
   }
-  SCREEN* s = newterm(nullptr, out, in);
-  if (s == nullptr) {
+  // Our handlers first: curses then installs none of its own for the stop and termination signals.
+  if (!signals::Installed()) {
+    signals::Install();
+    owns_signals_ = true;
+  }
+  // Keys the previous program read but did not use are this program's first.
+  if (const char* handed = std::getenv(kTypeaheadEnvVar)) {
+    if (*handed != '\0') typeahead_ = DecodeKeys(handed);
+    ::unsetenv(kTypeaheadEnvVar);
+  }
+  fd_ = fileno(in);
+  if (::tcgetattr(fd_, &shell_modes_) == 0) {
+    have_modes_ = true;
+    signals::RememberModes(fd_, shell_modes_);
+  }
+  {
+    // The one handler curses keeps (SIGWINCH) walks its list of screens: not while it changes.
+    signals::Blocker block(WinchOnly());
+    screen_ = newterm(nullptr, out, in);
+  }
+  if (screen_ == nullptr) {
     error_ = std::string("cannot use the terminal type '") + term + "'";
+    ForgetSignals();
     return;
   }
-  screen_ = s;
   open_ = true;
   const char* cup = tigetstr("cup");
   if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
@@ -217,10 +262,10 @@ CursesTerminal::CursesTerminal(std::FILE* in, std::FILE* out) {
     wide_colors_ = COLORS >= 16 && COLOR_PAIRS >= 257;
     InitPairs(wide_colors_);
   }
-  InstallSignals();
   g_active = this;
   // A fault that ends the program without unwinding still leaves a usable terminal.
   std::set_terminate([] {
+    signals::RestoreModesNow();
     if (g_active != nullptr) endwin();
     std::abort();
   });
@@ -231,13 +276,60 @@ CursesTerminal::~CursesTerminal() { Close(); }
 
 void CursesTerminal::Close() {
   if (!open_) return;
-  curs_set(1);
-  endwin();
-  delscreen(static_cast<SCREEN*>(screen_));
+  // The modes go back before anything is written: a write held up by output stopped with Ctrl-S
+  // must not leave the terminal without echo if the program is killed meanwhile.
+  signals::RestoreModesNow();
+  signals::ForgetModes();
+  if (!suspended_) {
+    curs_set(1);
+    endwin();
+  }
+  {
+    signals::Blocker block(WinchOnly());
+    delscreen(static_cast<SCREEN*>(screen_));
+  }
   screen_ = nullptr;
   open_ = false;
-  if (ok_) RestoreSignals();
+  suspended_ = false;
   if (g_active == this) g_active = nullptr;
+  ForgetSignals();
+}
+
+void CursesTerminal::HandTypeaheadOn() {
+  std::vector<std::string> keys(typeahead_.begin(), typeahead_.end());
+  if (open_ && !suspended_) {
+    // Curses is asked for keys while its input is an empty pipe: it can only give what it holds.
+    signals::Blocker block;
+    int saved = ::dup(fd_);
+    int pipe_fds[2];
+    if (saved >= 0 && ::pipe(pipe_fds) == 0) {
+      ::dup2(pipe_fds[0], fd_);
+      timeout(0);
+      for (int n = 0; n < 64; ++n) {
+        wint_t ch = 0;
+        int result = get_wch(&ch);
+        if (result == ERR) break;
+        if (result == KEY_CODE_YES && ch == KEY_RESIZE) continue;
+        std::string key = Translate(result, static_cast<unsigned int>(ch));
+        if (!key.empty()) keys.push_back(key);
+      }
+      ::dup2(saved, fd_);
+      ::close(pipe_fds[0]);
+      ::close(pipe_fds[1]);
+    }
+    if (saved >= 0) ::close(saved);
+  }
+  if (keys.empty()) {
+    ::unsetenv(kTypeaheadEnvVar);
+  } else {
+    ::setenv(kTypeaheadEnvVar, EncodeKeys(keys).c_str(), 1);
+  }
+}
+
+void CursesTerminal::ForgetSignals() {
+  signals::ForgetModes();
+  if (owns_signals_) signals::Uninstall();
+  owns_signals_ = false;
 }
 
 bool CursesTerminal::LargeEnough() const { return LINES >= kRows && COLS >= kCols; }
@@ -336,7 +428,14 @@ std::string CursesTerminal::ReadKey(bool wait) {
   if (!open_) throw TerminalSignal{SIGHUP};
   int quick_errors = 0;
   while (true) {
-    if (int sig = g_signal.exchange(0); sig != 0) throw TerminalSignal{sig};
+    if (int sig = signals::PendingTermination(); sig != 0) throw TerminalSignal{sig};
+    if (signals::TakeStop()) StopHere();
+    if (signals::TakeContinued()) TakeBack();  // continued after a stop we did not see (SIGSTOP)
+    if (!typeahead_.empty()) {
+      std::string key = typeahead_.front();
+      typeahead_.pop_front();
+      return key;
+    }
     timeout(wait ? 100 : 0);
     wint_t ch = 0;
     auto before = std::chrono::steady_clock::now();
@@ -369,17 +468,36 @@ void CursesTerminal::Beep() {
 }
 
 void CursesTerminal::Suspend() {
-  if (!open_) return;
+  if (!open_ || suspended_) return;
   def_prog_mode();
+  signals::RestoreModesNow();
+  signals::ForgetModes();  // a child program has the terminal now
   endwin();
+  suspended_ = true;
 }
 
 void CursesTerminal::Resume() {
   if (!open_) return;
+  // Ended while the terminal was away (stopped, or a child had it): it is not taken back.
+  if (int sig = signals::PendingTermination(); sig != 0) throw TerminalSignal{sig};
+  TakeBack();
+}
+
+void CursesTerminal::TakeBack() {
+  if (have_modes_) signals::RememberModes(fd_, shell_modes_);
   reset_prog_mode();
+  suspended_ = false;
   shown_valid_ = false;
   clearok(curscr, TRUE);
   Paint(true);
+}
+
+void CursesTerminal::StopHere() {
+  Suspend();
+  signals::TakeContinued();
+  signals::StopSelf();
+  signals::TakeContinued();
+  Resume();
 }
 
 }  // namespace hv

@@ -2,17 +2,25 @@
 // it in the PC's key forms. It owns the terminal state: it starts with newterm (so a missing or
 // unusable terminal is an error to report, not an exit), restores the terminal when closed, and
 // turns SIGINT, SIGTERM, SIGHUP and SIGQUIT into a TerminalSignal thrown from the next key read, so
-// that the program unwinds, closes its files and restores the terminal. A terminal smaller than
-// 80x25 shows a notice until it is large enough.
+// that the program unwinds, closes its files and restores the terminal (terminal/signals.h). Ctrl-Z
+// restores the terminal, stops the program and takes the terminal back, repainted, on continue; a
+// termination signal that came meanwhile ends it instead. A terminal smaller than 80x25 shows a
+// notice until it is large enough.
 #pragma once
+
+#include <termios.h>
 
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <string>
 
 #include "console/terminal.h"
 
 namespace hv {
+
+// The environment variable that carries typed-ahead keys to the next program.
+inline constexpr const char* kTypeaheadEnvVar = "HALDRAVEK_TYPEAHEAD";
 
 struct TerminalSignal {
   int signal_number = 0;
@@ -37,21 +45,35 @@ class CursesTerminal final : public Terminal {
   void Resume() override;
   // Restores the terminal; the destructor does it too.
   void Close();
+  // Before a hand-over: the keys curses has already read from the terminal but not handed out
+  // (those typed just after an ESC, read to tell it from a function key) go to the next program
+  // in the environment, which takes them first. Keys still in the terminal stay there for it.
+  void HandTypeaheadOn();
 
  private:
   bool LargeEnough() const;
   void ShowTooSmall();
   void Paint(bool force);
+  // Ctrl-Z: the terminal restored, the process stopped, the terminal taken back on continue.
+  void StopHere();
+  void TakeBack();
+  void ForgetSignals();
   std::string Translate(int result, unsigned int ch);
 
   bool ok_ = false;
   bool open_ = false;
+  bool suspended_ = false;  // the terminal is the shell's or a child's (endwin)
+  bool owns_signals_ = false;
+  int fd_ = -1;
+  termios shell_modes_{};  // as found at the start, put back on every way out
+  bool have_modes_ = false;
   bool color_ = false;
   bool wide_colors_ = false;
   bool utf8_ = true;
   bool block_cursor_ = false;  // the terminal has a very visible cursor form
   std::string error_;
-  void* screen_ = nullptr;  // SCREEN*
+  void* screen_ = nullptr;             // SCREEN*
+  std::deque<std::string> typeahead_;  // keys handed on by the previous program
   Screen model_;
   Screen shown_;
   bool have_model_ = false;

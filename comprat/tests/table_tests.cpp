@@ -3,15 +3,19 @@
 // build makes from the sources in data/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "comprat.h"
 #include "fixtures.h"
 #include "testing/program_harness.h"
+#include "testing/work_dir.h"
 
 namespace comprat {
 namespace {
@@ -123,6 +127,70 @@ TEST_F(SampleTables, EveryKindWithEnginesListsThemAndChevrolet350HasPistons) {
   EXPECT_EQ(h.Text(3), "NORMAL CYLINDER HEAD VOLUMES, CC'S: 64, 76");
   EXPECT_EQ(h.Text(8, 1, 5), "T-350");
   EXPECT_EQ(h.Text(8, 24, 7), "  4.000");
+}
+
+// The sample piston catalogue as rows, from its source.
+std::vector<fixtures::PistonRow> SamplePistons() {
+  std::ifstream in(HV_PISTONS_CSV);
+  std::vector<fixtures::PistonRow> rows;
+  std::string line;
+  std::getline(in, line);  // the field names
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) f.push_back(cell);
+    f.resize(17);
+    fixtures::PistonRow row{std::stoi(f[0]), std::stoi(f[1]), f[2], f[3], f[4], {}, f[15], f[16]};
+    for (int m = 0; m < 5; ++m) row.sizes.emplace_back(f[5 + 2 * m], f[6 + 2 * m]);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The user's own PISTONS.DBF in the current folder, its rows in another order than the installed
+// table's, and no PS.NDX beside it: the installed PS.NDX belongs to the installed table and must
+// not be used for this one.
+class LocalTable : public SampleTables, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(NameCase, LocalTable, ::testing::Bool());
+
+TEST_P(LocalTable, IsNeverReadThroughTheInstalledIndex) {
+  std::vector<fixtures::PistonRow> rows = SamplePistons();
+  ASSERT_GT(rows.size(), 25u);
+  ASSERT_EQ(rows[24].trw, "T-3601F");  // record 25 of the installed table: AMC 360 CID
+  std::swap(rows[1], rows[24]);        // record 25 is now Chevrolet's T-3052D
+  hv::testing::WorkDir work("comprat-local");
+  fixtures::WritePistons(work.path(), rows);
+  fs::remove(work.path() / "PS.NDX");
+  // As copied from a DOS disk: the same when the name is in lower case.
+  if (GetParam()) fs::rename(work.path() / "PISTONS.DBF", work.path() / "pistons.dbf");
+
+  // AMC, 8 cylinders, line 4 (360 CID), a 64 cc head, the gasket bore of the piston; a key after
+  // the note.
+  ProgramHarness h("3\r1\r8\r4\r64\r\r ");
+  std::vector<std::string> bottom_rows;
+  h.terminal.on_read = [&](const hv::Screen& s) { bottom_rows.push_back(s.Text(25, 1, 80)); };
+  Run(h);
+  const std::string note =
+      "PS.NDX is not beside PISTONS.DBF: rows read from the table. Press a key.";
+  EXPECT_EQ(std::count(bottom_rows.begin(), bottom_rows.end(), note + std::string(8, ' ')), 1);
+  EXPECT_EQ(h.Text(2, 32, 7), "360 CID");
+  EXPECT_EQ(h.Text(8, 1, 7), "T-3601F") << h.Dump();
+  EXPECT_EQ(h.Text(8, 33, 6), "-5.0cc");
+  EXPECT_EQ(h.Text(8, 70, 6), "  9.75") << h.Dump();
+  EXPECT_EQ(h.Text(12), "") << "one piston of four sizes";
+}
+
+// A BS.NDX of another table in the current folder, the installed BORSTR.DBF: the stray index is
+// not the table's, so the chart comes from the table itself, as it would through its own index.
+TEST_F(SampleTables, AStrayIndexInTheCurrentFolderIsNotUsedForTheInstalledTable) {
+  ProgramHarness right("1\r3\r8\r");
+  Run(right);
+  hv::testing::WorkDir work("comprat-stray");
+  fixtures::WriteBorstr(work.path(), {{3, 8, "999 CID", "9.000", "9.000", "1"}});
+  fs::remove(work.path() / "BORSTR.DBF");
+  ProgramHarness h("1\r3\r8\r ");
+  Run(h);
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(h.Text(row), right.Text(row)) << h.Dump();
 }
 
 }  // namespace

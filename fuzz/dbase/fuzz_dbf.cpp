@@ -1,14 +1,33 @@
-// Fuzzes the table reader: open, read every record the header admits, rewrite one, append one.
+// Fuzzes the table reader: open, read every record the header admits, rewrite one, append one;
+// then the header repair, after which the table must open with a header fit for writing.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "dbase/dbf_table.h"
+#include "dbase/maintenance.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace hv::dbase;
-  auto* mem = new MemFile(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  {
+    MemFile damaged(input);
+    std::vector<std::string> changes;
+    std::string copy;
+    const Status s = RepairTableHeader(damaged, changes, [&](const std::string& bytes) {
+      copy = bytes;
+      return status::kOk;
+    });
+    if (s == status::kOk) {
+      if (!changes.empty() && copy != input) __builtin_trap();  // the copy is the file as it was
+      std::unique_ptr<DbfTable> t;
+      if (DbfTable::Open(std::make_unique<MemFile>(damaged.bytes()), t) != status::kOk ||
+          !t->LayoutFault().empty())
+        __builtin_trap();
+    }
+  }
+  auto* mem = new MemFile(input);
   std::unique_ptr<DbfTable> t;
   if (DbfTable::Open(std::unique_ptr<File>(mem), t) != status::kOk) return 0;
   std::string rec;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "console/help.h"
+#include "console/tests/help_check.h"
 #include "pistpos.h"
 #include "testing/program_harness.h"
 
@@ -165,6 +167,19 @@ TEST(PistPosQuestions, ManyRoundsThenEngCalc) {
   const auto t = RunPistPos(h);
   ASSERT_TRUE(t.has_value());
   EXPECT_EQ(t->next_program, "EngCalc");
+}
+
+TEST(Help, EveryScreenHasItsPageAndF1ComesBackToTheQuestion) {
+  const hv::HelpBook book(kHelpText);
+  EXPECT_EQ(book.problems(), std::vector<std::string>{});
+  EXPECT_EQ(book.MissingTopics({"general", "heading", "engine", "events", "table"}),
+            std::vector<std::string>{});
+  const auto run = [](ProgramHarness& h) { RunPistPos(h); };
+  hv::testing::ExpectHelpRoundTrip(run, "AN", "N\r", "CAMSHAFT TIMING UTILITY");
+  hv::testing::ExpectHelpRoundTrip(run, std::string(kHeaderTexts) + "3.4", "8\r6000\r5.7\r",
+                                   "THE ENGINE");
+  hv::testing::ExpectHelpRoundTrip(run, std::string(kHeaderTexts) + kEngine + "3",
+                                   "0\r60\r70\r40\r", "THE VALVE EVENTS");
 }
 
 }  // namespace

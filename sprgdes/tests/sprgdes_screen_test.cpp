@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/help.h"
+#include "console/tests/help_check.h"
 #include "sprgdes.h"
 #include "testing/program_harness.h"
 
@@ -567,6 +569,21 @@ TEST(Program, EndsOnlyThroughEndProgramAndStartsNothing) {
   ASSERT_TRUE(s.Ended());
   EXPECT_TRUE(s.h.launcher.calls.empty());
   EXPECT_EQ(s.h.terminal.keys_left(), 0u);
+}
+
+TEST(Help, EveryScreenHasItsPageAndF1ComesBackToTheQuestion) {
+  const hv::HelpBook book(kHelpText);
+  EXPECT_EQ(book.problems(), std::vector<std::string>{});
+  EXPECT_EQ(book.MissingTopics({"general", "start", "design", "runoption", "range", "rangelist",
+                                "rangestop", "wire", "wireresult", "summary", "existing",
+                                "existingsummary"}),
+            std::vector<std::string>{});
+  const auto run = [](hv::testing::ProgramHarness& h) {
+    h.Run([](hv::Runtime& rt) { SprgDes(rt).Run(); });
+  };
+  hv::testing::ExpectHelpRoundTrip(run, "", "E\r", "NEW DESIGN OR EXISTING SPRING");
+  hv::testing::ExpectHelpRoundTrip(run, "\r\r1.", "1\r",
+                                   "NEW DESIGN: DIAMETERS, LOADS AND HEIGHTS");
 }
 
 }  // namespace

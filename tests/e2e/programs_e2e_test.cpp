@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pty_session.h"
 #include "suite/suite_block.h"
@@ -183,6 +184,25 @@ TEST(E2eEngCalc, AirFlowCalculatorAsTypedThenBackToScreen1) {
   EXPECT_FALSE(s.ScreenContains("AIR FLOW IS")) << "screen 1 is drawn on a clear screen\n"
                                                 << s.Dump();
   EXPECT_FALSE(s.exit_status()) << s.Dump();
+}
+
+TEST(E2eEngCalc, F1InAFieldShowsHelpAndAnyKeyBringsTheScreenBack) {
+  REQUIRE_PROGRAM(engcalc, "engcalc", kBuiltEngcalc);
+  PtySession s(engcalc);
+  ASSERT_TRUE(s.started()) << s.error();
+  ASSERT_TRUE(OnEngScreen1(s));
+  s.Type("8\r");
+  AWAIT_AT(s, 5, 1, "ENTER MAXIMUM CONTINUOUS RPM ?");
+  s.Type("70");
+  AWAIT_AT(s, 5, 32, "70");
+  s.Key("F1");
+  AWAIT_AT(s, 1, 33, "PISTON VELOCITY");
+  AWAIT_AT(s, 25, 2, " PRESS ANY KEY TO RETURN ");
+  s.Type("x");
+  AWAIT_AT(s, 5, 1, "ENTER MAXIMUM CONTINUOUS RPM ? 70");
+  EXPECT_AT(s, 1, 30, "HALDRAVEK PROGRAM TO");
+  s.Type("00\r3.48\r");
+  AWAIT_AT(s, 10, 1, "MAXIMUM PISTON VELOCITY IS 3877.0 FEET PER MINUTE");
 }
 
 TEST(E2eEngCalc, EscapeInAFieldStartsTheMasterMenu) {
@@ -512,6 +532,134 @@ TEST(E2eCamReg, CamshaftAddedFoundChangedListedPrintedAndDeleted) {
                                                     << checked.out << checked.err;
 }
 
+// The files of a camshaft set, byte for byte.
+std::vector<std::string> CamSetBytes(const fs::path& folder) {
+  std::vector<std::string> bytes;
+  for (const char* file : {"CAM.DBF", "CAM.DBT", "HG.NDX", "FAM.NDX"}) {
+    bytes.push_back(ReadFile(folder / file));
+  }
+  return bytes;
+}
+
+TEST(E2eCamReg, EscapeQuestionMarkFamilyListingAndARowOpenedFromIt) {
+  REQUIRE_PROGRAM(camreg, "camreg", kBuiltCamreg);
+  REQUIRE_PROGRAM(dbtool, "dbtool", kBuiltDbtool);
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  SessionOptions options;
+  options.cwd = folder.path().string();
+  SessionOptions init = options;
+  init.args = {"--init"};
+  PlainRun made = RunWithPipes(camreg, init, "");
+  ASSERT_TRUE(made.status && *made.status == (ExitStatus{true, 0})) << made.err;
+
+  PtySession s(camreg, options);
+  ASSERT_TRUE(s.started()) << s.error();
+  AWAIT_AT(s, 19, 19, "Is printer available for output? (Y/N) : Y");
+  s.Type("n\r");  // lists on the screen
+  AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
+  // One camshaft and one other-equipment list, made as a person makes them.
+  s.Type("1\r");
+  AWAIT_AT(s, 1, 1, "Haldravek Gear Part No.:");
+  s.Type("355648\rTT1234\r.450 .460 .300 .310 270 276\r224\r230\r 268 274\r\r110\r114\r45\rR\r");
+  s.Type("105\r280\r0\r0\rSmooth\rGood\rStrong\rFair\rYes\rStreet use\r");
+  AWAIT_AT(s, 15, 1, "List numbers of items to be changed:");
+  s.Type("\r");
+  AWAIT_SEEN(s, "Send new data to file?  (Y/N): Y");
+  s.Type("\r");
+  AWAIT_SEEN(s, "Add another camshaft?  (Y/N): Y");
+  s.Type("n\r");
+  AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
+  s.Type("6\r");
+  AWAIT_AT(s, 17, 1, "      7    Go back to main Menu");
+  s.Type("4\r");
+  AWAIT_SEEN(s, "Title of new Other Parts List");
+  s.Type("Big block\rHeadlight relay\r\r");
+  AWAIT_SEEN(s, "List numbers of items to be changed:");
+  s.Type("\r");
+  AWAIT_SEEN(s, "new List No.?  (Y/N): Y");
+  s.Type("\r");
+  AWAIT_AT(s, 25, 25, "Press any key to continue.");
+  s.Type(" ");
+  AWAIT_AT(s, 17, 1, "      7    Go back to main Menu");
+  s.Type("7\r");
+  AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
+  const std::vector<std::string> before = CamSetBytes(folder.path());
+
+  // Escape in the middle of an add, of a change and of a new maker's list: back to the menu the
+  // question came from, nothing written.
+  s.Type("1\r");
+  AWAIT_AT(s, 1, 1, "Haldravek Gear Part No.:");
+  s.Type("351111\rTT9\r");
+  AWAIT_SEEN(s, "Lift values and advert. durations, in the form");
+  s.Key("Esc");
+  AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
+  s.Type("2\r");
+  AWAIT_SEEN(s, "Haldravek Gear Part No.:");
+  s.Type("355648\r");
+  AWAIT_SEEN(s, "List numbers of items to be changed:");
+  s.Type("2\r");
+  AWAIT_SEEN(s, "Torv. Tool Co. Part No.:");
+  s.Type("XX");
+  s.Key("Esc");
+  AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
+  s.Type("6\r");
+  AWAIT_AT(s, 17, 1, "      7    Go back to main Menu");
+  s.Type("1\r");
+  AWAIT_SEEN(s, "Title of new HG Parts List");
+  s.Type("Never saved\r");
+  AWAIT_SEEN(s, "End list with an extra RETURN.");
+  s.Key("Esc");
+  AWAIT_AT(s, 17, 1, "      7    Go back to main Menu");
+
+  // "?" at a list number: the lists CAM.DBT holds, then the question again.
+  s.Type("6\r");
+  AWAIT_AT(s, 1, 1, "Enter Other Parts List No.:");
+  s.Type("?\r");
+  AWAIT_AT(s, 1, 27, "Lists held in CAM.DBT");
+  AWAIT_AT(s, 5, 1, "       1  other    Big block");
+  AWAIT_AT(s, 25, 25, "Press any key to continue.");
+  s.Type(" ");
+  AWAIT_AT(s, 1, 1, "Enter Other Parts List No.:");
+  ASSERT_TRUE(s.WaitForQuiet(Millis{100})) << s.Dump();
+  EXPECT_FALSE(s.ScreenContains("Lists held")) << s.Dump();
+  EXPECT_FALSE(s.ScreenContains("List No.  Kind")) << s.Dump();
+  s.Key("Esc");
+  AWAIT_AT(s, 17, 1, "      7    Go back to main Menu");
+  s.Key("Esc");
+  AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
+
+  // The listing of one engine family; row 1 opened, Escape back to the page, Escape to the menu.
+  s.Type("4\r");
+  AWAIT_SEEN(s, "Which camshafts?");
+  s.Type("R45\r");
+  AWAIT_AT(s, 1, 27, "Haldravek Gear Camshaft List");
+  AWAIT_SEEN(s, "Engine family R45");
+  AWAIT_AT(s, 6, 1, "35-5648   TT1234    R 45");
+  AWAIT_AT(s, 23, 1, "1 camshaft");
+  AWAIT_AT(s, 25, 25, "Press any key to continue.");
+  s.Type("1\r");
+  AWAIT_AT(s, 1, 1, " 1. H.G. Part No: 35-5648");
+  AWAIT_SEEN(s, "List numbers of items to be changed:");
+  s.Key("Esc");
+  AWAIT_SEEN(s, "Engine family R45");
+  AWAIT_AT(s, 25, 25, "Press any key to continue.");
+  s.Key("Esc");
+  AWAIT_AT(s, 5, 20, "Enter 1 to Add a camshaft to the list");
+
+  // Escape at the main menu is Quit.
+  s.Key("Esc");
+  auto status = s.WaitForExit();
+  ASSERT_TRUE(status) << "still running\n" << s.Dump();
+  EXPECT_EQ(*status, (ExitStatus{true, 0})) << Describe(*status);
+  EXPECT_TRUE(CamSetBytes(folder.path()) == before) << "a file changed";
+  SessionOptions check = options;
+  check.args = {"check", "CAM.DBF", "HG.NDX", "FAM.NDX"};
+  PlainRun checked = RunWithPipes(dbtool, check, "");
+  ASSERT_TRUE(checked.status) << "dbtool check did not end";
+  EXPECT_EQ(*checked.status, (ExitStatus{true, 0})) << checked.out << checked.err;
+}
+
 // --------------------------------------------------------------------------------------- TESTCELL
 
 TEST(E2eTestCell, ObservedHorsepowerWithTheArmLeftAtItsValue) {
@@ -641,8 +789,10 @@ TEST(E2eSecurity, ABlockThatDoesNotDecodeStartsWithEmptyValues) {
     AWAIT_AT(s, 1, 31, "MANUFACTURER SCREEN");
     AWAIT_AT(s, 21, 10, "ENTER OPTION:");
     ASSERT_TRUE(s.WaitForQuiet(Millis{150}));
-    EXPECT_EQ(TrimRight(s.Row(7)), std::string(24, ' ') + " 1") << s.Dump();
-    EXPECT_EQ(TrimRight(s.Row(10)), std::string(24, ' ') + " 4    (including DODGE)") << s.Dump();
+    // No maker names came with the block: COMPRAT shows the suite's own list.
+    EXPECT_EQ(TrimRight(s.Row(7)), std::string(24, ' ') + " 1   AMC") << s.Dump();
+    EXPECT_EQ(TrimRight(s.Row(10)), std::string(24, ' ') + " 4   CHRYSLER (including DODGE)")
+        << s.Dump();
   }
   {
     // The suite flag is clear as well: choice 4 ends the program.

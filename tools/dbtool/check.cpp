@@ -6,6 +6,7 @@
 #include "dbase/maintenance.h"
 #include "dbtool/codec.h"
 #include "dbtool/commands.h"
+#include "dbtool/output.h"
 
 namespace dbtool {
 
@@ -17,35 +18,39 @@ int Check(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {}, {"--memo"});
   if (!a.bad.empty()) return Usage("check", "unknown option " + a.bad);
   if (a.positional.empty()) return Usage("check", "a table expected");
-  const std::string& path = a.positional[0];
+  const std::string path = Resolved(a.positional[0]);
   std::unique_ptr<DbfTable> t;
   Status s = OpenTable(path, false, t);
   if (s != status::kOk) {
-    std::cout << path << ": cannot be opened: " << StatusText(s) << "\n";
+    std::cout << path << ": cannot be opened: " << Describe(path, s) << "\n";
     return kExitFault;
   }
   std::vector<std::string> faults;
   std::unique_ptr<MemoFile> memo;
   if (t->has_memo_fields() || a.Has("--memo")) {
-    const std::string mp = a.Has("--memo") ? a.Get("--memo") : MemoNameFor(path);
+    const std::string mp = Resolved(a.Has("--memo") ? a.Get("--memo") : MemoNameFor(path));
     s = OpenMemo(mp, false, memo);
-    if (s != status::kOk)
-      faults.push_back(mp + ": cannot be opened: " + std::string(StatusText(s)));
+    if (s != status::kOk) faults.push_back(mp + ": cannot be opened: " + Describe(mp, s));
   }
   std::vector<std::unique_ptr<NdxIndex>> owned;
   std::vector<NamedIndex> indexes;
   for (std::size_t i = 1; i < a.positional.size(); ++i) {
+    const std::string ip = Resolved(a.positional[i]);
     std::unique_ptr<NdxIndex> ix;
-    s = OpenIndex(a.positional[i], false, ix);
+    s = OpenIndex(ip, false, ix);
     if (s != status::kOk) {
-      faults.push_back(a.positional[i] + ": cannot be opened: " + std::string(StatusText(s)));
+      faults.push_back(ip + ": cannot be opened: " + Describe(ip, s));
       continue;
     }
-    indexes.push_back({a.positional[i], ix.get()});
+    indexes.push_back({ip, ix.get()});
     owned.push_back(std::move(ix));
   }
   std::vector<std::string> table_faults;
-  s = CheckTable(*t, memo.get(), indexes, table_faults);
+  {
+    Progress progress(path + ": check", t->record_count());
+    s = CheckTable(*t, memo.get(), indexes, table_faults);
+    progress.Update(t->record_count());
+  }
   if (s != status::kOk) faults.push_back(path + ": cannot be read: " + std::string(StatusText(s)));
   for (auto& f : table_faults) faults.push_back(std::move(f));
   for (const auto& f : faults) std::cout << f << "\n";

@@ -11,6 +11,6 @@ const Command* FindCommand(std::string_view name);
 
 extern const Command kInfoCommand, kDumpCommand, kCheckCommand, kReindexCommand, kCreateCommand,
     kCreateIndexCommand, kCreateMemoCommand, kLoadCommand, kSchemaCommand, kPackCommand,
-    kUndeleteCommand;
+    kUndeleteCommand, kRepairCommand;
 
 }  // namespace dbtool

@@ -1,9 +1,12 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "dbase/key_expression.h"
+#include "dbase/maintenance.h"
 #include "dbase/table_rewrite.h"
 #include "dbtool/codec.h"
 #include "dbtool/commands.h"
@@ -75,8 +78,9 @@ int Create(int argc, char** argv) {
   std::unique_ptr<DbfTable> old;
   std::vector<DbfField> fields;
   if (like) {
-    Status s = OpenTable(a.Get("--like"), false, old);
-    if (s != status::kOk) return Fail(a.Get("--like"), s);
+    const std::string like_path = Resolved(a.Get("--like"));
+    Status s = OpenTable(like_path, false, old);
+    if (s != status::kOk) return Fail(like_path, s);
     fields = old->fields();
   } else {
     for (std::size_t i = 1; i < a.positional.size(); ++i) {
@@ -96,21 +100,23 @@ int Create(int argc, char** argv) {
   if (int r = Refused(path, a.Has("--force"))) return r;
   if (memo)
     if (int r = Refused(mp, a.Has("--force"))) return r;
-  NewFile table, memo_file;
-  Status s = table.Create(path);
-  if (s != status::kOk) return Fail(table.temp_path() + ": nothing was written", s);
-  s = like ? CreateTableLike(*old, table.file(), DbfTable::Today())
-           : CreateTableOfFields(table.file(), fields, DbfTable::Today(), kCodePage437);
-  if (s != status::kOk) return Fail(table.temp_path() + ": nothing was written", s);
+  const bool force = a.Has("--force");
+  const DbfDate today = DbfTable::Today();
+  // The memo file first: a table whose memo file is missing would be refused by other tools. A
+  // memo file made here goes again when the table cannot be written.
+  const bool memo_was_there = Exists(mp);
   if (memo) {
-    s = memo_file.Create(mp);
-    if (s == status::kOk) s = MemoFile::Create(memo_file.file());
-    if (s != status::kOk) return Fail(memo_file.temp_path() + ": nothing was written", s);
-    s = memo_file.Commit();
+    Status s = WriteFileAtomically(mp, force, [](File& f) { return MemoFile::Create(f); });
     if (s != status::kOk) return Fail(mp + ": nothing was written", s);
   }
-  s = table.Commit();
-  if (s != status::kOk) return Fail(path + ": nothing was written", s);
+  Status s = WriteFileAtomically(path, force, [&](File& f) {
+    return like ? CreateTableLike(*old, f, today)
+                : CreateTableOfFields(f, fields, today, kCodePage437);
+  });
+  if (s != status::kOk) {
+    if (memo && !memo_was_there) ::unlink(mp.c_str());
+    return Fail(path + ": nothing was written", s);
+  }
   return kExitOk;
 }
 
@@ -123,8 +129,9 @@ int CreateIndex(int argc, char** argv) {
   int length = 0;
   if (a.Has("--table")) {
     std::unique_ptr<DbfTable> t;
-    Status s = OpenTable(a.Get("--table"), false, t);
-    if (s != status::kOk) return Fail(a.Get("--table"), s);
+    const std::string table_path = Resolved(a.Get("--table"));
+    Status s = OpenTable(table_path, false, t);
+    if (s != status::kOk) return Fail(table_path, s);
     KeyExpression ke;
     if (KeyExpression::Parse(expr, *t, ke) != status::kOk)
       return Usage("create-index", "the key expression names no field of the table");
@@ -141,10 +148,7 @@ int CreateIndex(int argc, char** argv) {
     return Usage("create-index", "key length 1 to 100 expected (--length, or --table)");
   const std::string& path = a.positional[0];
   if (int r = Refused(path, a.Has("--force"))) return r;
-  NewFile f;
-  Status s = f.Create(path);
-  if (s == status::kOk) s = NdxIndex::Create(f.file(), expr, length, a.Has("--unique"));
-  if (s == status::kOk) s = f.Commit();
+  Status s = CreateIndexFile(path, expr, length, a.Has("--unique"), a.Has("--force"));
   if (s != status::kOk) return Fail(path + ": nothing was written", s);
   return kExitOk;
 }
@@ -155,10 +159,7 @@ int CreateMemo(int argc, char** argv) {
   if (a.positional.size() != 1) return Usage("create-memo", "one memo file expected");
   const std::string& path = a.positional[0];
   if (int r = Refused(path, a.Has("--force"))) return r;
-  NewFile f;
-  Status s = f.Create(path);
-  if (s == status::kOk) s = MemoFile::Create(f.file());
-  if (s == status::kOk) s = f.Commit();
+  Status s = CreateMemoFile(path, a.Has("--force"));
   if (s != status::kOk) return Fail(path + ": nothing was written", s);
   return kExitOk;
 }
@@ -168,15 +169,16 @@ int Schema(int argc, char** argv) {
   if (!a.bad.empty()) return Usage("schema", "unknown option " + a.bad);
   if (a.positional.size() != 1) return Usage("schema", "one table expected");
   std::unique_ptr<DbfTable> t;
-  Status s = OpenTable(a.positional[0], false, t);
-  if (s != status::kOk) return Fail(a.positional[0], s);
+  const std::string path = Resolved(a.positional[0]);
+  Status s = OpenTable(path, false, t);
+  if (s != status::kOk) return Fail(path, s);
   std::string text;
   for (const DbfField& f : t->fields()) {
-    text += f.name + ":" + f.type;
-    if (f.type == 'C' || (f.type != 'D' && f.type != 'L' && f.type != 'M'))
-      text += ":" + std::to_string(f.length);
-    if (f.type == 'N' && f.decimals > 0) text += ":" + std::to_string(f.decimals);
-    text += "\n";
+    text.append(f.name).append(1, ':').append(1, f.type);
+    if (f.type != 'D' && f.type != 'L' && f.type != 'M')
+      text.append(1, ':').append(std::to_string(f.length));
+    if (f.type == 'N' && f.decimals > 0) text.append(1, ':').append(std::to_string(f.decimals));
+    text.append(1, '\n');
   }
   Output out;
   out.Write(text);

@@ -41,6 +41,11 @@ int Fail(const std::string& what, Status s);
 // 0x41)" for another kind of file.
 std::string Describe(const std::string& path, Status s);
 
+// The file a name means: the name itself, or when no file has it, the one file whose name differs
+// only in case (cam.dbf for CAM.DBF, as copied from a DOS disk), said once on stderr. Two such
+// files are refused with both names when the open fails.
+std::string Resolved(const std::string& path);
+
 bool EndsWithNoCase(std::string_view s, std::string_view suffix);
 // TABLE.DBF -> TABLE.DBT, keeping the case of the extension.
 std::string MemoNameFor(const std::string& table);
@@ -61,7 +66,8 @@ std::string FileEncoding(const Args& a);
 bool IsUtf8(const std::string& encoding);
 
 // Whether the table's header agrees with its fields and its file, as it must before anything is
-// written to it; `why` in words when it does not.
+// written to it (a partial record that an unfinished append left at the end is allowed); `why` in
+// words when it does not.
 bool HeaderSound(const hv::dbase::DbfTable& t, std::string& why);
 
 // The kind of what is at `path`: "" for a regular file or nothing, else why it is no place for a

@@ -20,7 +20,7 @@ int Dump(int argc, char** argv) {
                  {"--memo", "--memo-file", "--format", "--encoding"});
   if (!a.bad.empty()) return Usage("dump", "unknown option " + a.bad);
   if (a.positional.size() != 1) return Usage("dump", "one table expected");
-  const std::string& path = a.positional[0];
+  const std::string path = Resolved(a.positional[0]);
   const std::string format_name = a.Has("--format") ? a.Get("--format") : "csv";
   Format format = Format::kCsv;
   if (format_name == "json")
@@ -55,7 +55,7 @@ int Dump(int argc, char** argv) {
   }
   std::unique_ptr<MemoFile> memo;
   if (t->has_memo_fields() && memo_mode == "text") {
-    const std::string mp = memo_path.empty() ? MemoNameFor(path) : memo_path;
+    const std::string mp = Resolved(memo_path.empty() ? MemoNameFor(path) : memo_path);
     s = OpenMemo(mp, false, memo);
     if (s != status::kOk) return Fail(mp, s);
     memo_path = mp;
@@ -74,8 +74,8 @@ int Dump(int argc, char** argv) {
       out.Write(utf8);
     } else {
       std::string converted;
-      if (!Reencode(utf8, "UTF-8", encoding, converted, error)) {
-        std::cerr << "dbtool: line " << line << " of the output: " << error << "\n";
+      if (!Reencode(utf8, "UTF-8", encoding, converted, error, line)) {
+        std::cerr << "dbtool: output " << error << "\n";
         encode_failed = true;
         return;
       }

@@ -81,7 +81,7 @@ int Info(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {}, {});
   if (!a.bad.empty()) return Usage("info", "unknown option " + a.bad);
   if (a.positional.size() != 1) return Usage("info", "one file expected");
-  const std::string& path = a.positional[0];
+  const std::string path = Resolved(a.positional[0]);
   if (EndsWithNoCase(path, ".dbt")) return InfoMemo(path);
   if (EndsWithNoCase(path, ".ndx")) return InfoIndex(path);
   return InfoTable(path);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 
 #include "dbase/key_expression.h"
 #include "dbase/maintenance.h"
@@ -38,22 +39,27 @@ bool SameName(std::string_view a, std::string_view b) {
 struct Saved {
   std::uint64_t size = 0;
   std::string head;  // the first bytes (the header)
-  std::string tail;  // the last byte (the table's end mark)
+  std::string tail;  // the bytes from tail_from to the end
+  std::uint64_t tail_from = 0;
 };
 
-Status Save(File& f, std::size_t head_bytes, Saved& out) {
+// Keeps the first `head_bytes` and everything from `tail_from` to the end: the parts a load writes
+// over (the header, the end mark or a partial record after the last record).
+Status Save(File& f, std::uint64_t head_bytes, std::uint64_t tail_from, Saved& out) {
   Status s = f.Size(out.size);
   if (s != status::kOk) return s;
-  out.head.assign(static_cast<std::size_t>(std::min<std::uint64_t>(head_bytes, out.size)), '\0');
+  out.head.assign(static_cast<std::size_t>(std::min(head_bytes, out.size)), '\0');
   s = f.ReadExact(0, out.head.data(), out.head.size());
-  if (s != status::kOk || out.size == 0) return s;
-  out.tail.assign(1, '\0');
-  return f.ReadExact(out.size - 1, out.tail.data(), 1);
+  if (s != status::kOk) return s;
+  out.tail_from = std::min(tail_from, out.size);
+  out.tail.assign(static_cast<std::size_t>(out.size - out.tail_from), '\0');
+  return f.ReadExact(out.tail_from, out.tail.data(), out.tail.size());
 }
 
 Status Restore(File& f, const Saved& saved) {
   Status s = f.WriteAt(0, saved.head.data(), saved.head.size());
-  if (s == status::kOk && !saved.tail.empty()) s = f.WriteAt(saved.size - 1, saved.tail.data(), 1);
+  if (s == status::kOk && !saved.tail.empty())
+    s = f.WriteAt(saved.tail_from, saved.tail.data(), saved.tail.size());
   if (s == status::kOk) s = f.Truncate(saved.size);
   if (s == status::kOk) s = f.Sync();
   return s;
@@ -122,6 +128,7 @@ class Loader {
       Json j = Json::parse(text, nullptr, false);
       if (j.is_discarded()) return Error(0, "not JSON text");
       if (!j.is_array()) return Error(0, "JSON text that is not an array of records");
+      unit_ = " record ";  // nlohmann::json keeps no line numbers: a record is named by its place
       int n = 0;
       for (auto& v : j) items.emplace_back(++n, std::move(v));
     }
@@ -141,7 +148,7 @@ class Loader {
     return true;
   }
 
-  const std::string& error() const { return error_; }
+  const std::string& Message() const { return error_; }
 
  private:
   // Field index of a column name; -1 for the deletion mark; -2 when the table has no such field.
@@ -187,7 +194,9 @@ class Loader {
   }
 
   bool Error(int line, const std::string& what) {
-    error_ = input_ + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " + what;
+    error_ = input_;
+    if (line > 0) error_.append(unit_).append(std::to_string(line));
+    error_.append(": ").append(what);
     return false;
   }
 
@@ -197,16 +206,20 @@ class Loader {
   const FieldCodec& codec_;
   std::string input_;
   std::string error_;
+  std::string unit_ = " line ";
 };
 
 int Load(int argc, char** argv) {
-  Args a = Parse(argc, argv, 2, {"--header", "--no-header", "--raw"},
+  Args a = Parse(argc, argv, 2, {"--header", "--no-header", "--raw", "--replace"},
                  {"--memo", "--memo-file", "--format", "--encoding"});
   if (!a.bad.empty()) return Usage("load", "unknown option " + a.bad);
   if (a.positional.size() < 2) return Usage("load", "a table and a file to load expected");
-  const std::string& path = a.positional[0];
+  const std::string path = Resolved(a.positional[0]);
   const std::string& input = a.positional[1];
-  const std::vector<std::string> index_paths(a.positional.begin() + 2, a.positional.end());
+  const bool replace = a.Has("--replace");
+  std::vector<std::string> index_paths;
+  for (std::size_t i = 2; i < a.positional.size(); ++i)
+    index_paths.push_back(Resolved(a.positional[i]));
   std::string format = a.Has("--format") ? a.Get("--format") : "";
   if (format.empty())
     format = EndsWithNoCase(input, ".jsonl")  ? "jsonl"
@@ -260,7 +273,7 @@ int Load(int argc, char** argv) {
   const bool parsed =
       format == "csv" ? loader.FromCsv(text, rows) : loader.FromJson(text, format == "jsonl", rows);
   if (!parsed) {
-    std::cerr << "dbtool: " << loader.error() << "; nothing was written\n";
+    std::cerr << "dbtool: " << loader.Message() << "; nothing was written\n";
     return kExitFault;
   }
   if (!HeaderSound(*t, error)) {
@@ -269,9 +282,9 @@ int Load(int argc, char** argv) {
   }
   std::unique_ptr<MemoFile> memo;
   std::unique_ptr<File> memo_raw;
-  std::string memo_path = a.Has("--memo-file") ? a.Get("--memo-file")
-                          : a.Has("--memo")    ? a.Get("--memo")
-                                               : MemoNameFor(path);
+  const std::string memo_path = Resolved(a.Has("--memo-file") ? a.Get("--memo-file")
+                                         : a.Has("--memo")    ? a.Get("--memo")
+                                                              : MemoNameFor(path));
   if (t->has_memo_fields()) {
     s = OpenMemo(memo_path, true, memo);
     if (s == status::kOk) s = OpenPosixFile(memo_path, true, false, memo_raw);
@@ -290,89 +303,118 @@ int Load(int argc, char** argv) {
       return kExitFault;
     }
     if (ix->unique()) {
-      // A key already there, or twice among the rows, would not go in: refused now.
-      std::vector<std::string> seen;
+      // A key already there (unless --replace takes the records out), or twice among the rows,
+      // would not go in: refused now.
+      std::unordered_set<std::string> seen;
       for (const Row& row : rows) {
         if (row.record[0] == '*') continue;
         std::string key;
         keys[i].Build(row.record, ix->key_length(), key);
         NdxEntry e;
-        if (ix->Find(key, e) == status::kOk ||
-            std::find(seen.begin(), seen.end(), key) != seen.end()) {
+        if ((!replace && ix->Find(key, e) == status::kOk) || !seen.insert(key).second) {
           std::cerr << "dbtool: " << input << " line " << row.line << ": key \"" << key
                     << "\" is in the unique index " << index_paths[i]
                     << " already; nothing was written\n";
           return kExitFault;
         }
-        seen.push_back(key);
       }
     }
     indexes.push_back(std::move(ix));
   }
 
+  // What the load may write over is kept, to put back if a write fails: the table's header and
+  // what follows its last record (all of it with --replace, which marks every record), the memo
+  // file's header, and the indexes whole (a failed page split may have changed any page).
+  const std::uint32_t old_count = t->record_count();
+  const std::uint64_t data_end =
+      t->header_length() +
+      std::uint64_t(old_count) * static_cast<std::uint64_t>(t->record_length());
   Saved table_saved, memo_saved;
-  s = Save(t->file(), static_cast<std::size_t>(t->header_length()), table_saved);
-  if (s == status::kOk && memo_raw) s = Save(*memo_raw, kMemoBlock, memo_saved);
+  s = Save(t->file(), replace ? UINT64_MAX : static_cast<std::uint64_t>(t->header_length()),
+           replace ? UINT64_MAX : data_end, table_saved);
+  if (s == status::kOk && memo_raw) s = Save(*memo_raw, kMemoBlock, UINT64_MAX, memo_saved);
+  std::vector<std::unique_ptr<File>> index_raw(index_paths.size());
+  std::vector<Saved> index_saved(index_paths.size());
+  for (std::size_t i = 0; i < index_paths.size() && s == status::kOk; ++i) {
+    s = OpenPosixFile(index_paths[i], true, false, index_raw[i]);
+    if (s == status::kOk) s = Save(*index_raw[i], UINT64_MAX, UINT64_MAX, index_saved[i]);
+  }
   if (s != status::kOk) return Fail(path + ": nothing was written", s);
 
   const DbfDate today = DbfTable::Today();
-  std::vector<std::pair<std::size_t, std::uint32_t>> added_keys;  // index, record
   std::size_t loaded = 0;
   std::string failed_at, key;
-  Progress progress(path + ": load", rows.size());
-  for (const Row& row : rows) {
-    std::string rec = row.record;
-    for (std::size_t i = 0; i < t->fields().size() && s == status::kOk; ++i) {
-      const DbfField& f = t->fields()[i];
-      if (f.type != 'M' || row.memos[i].empty()) continue;
-      std::uint32_t block = 0;
-      s = memo->Append(row.memos[i], block);
-      if (s != status::kOk) failed_at = memo_path;
-      const std::string number = MemoListNumber(block);
-      rec.replace(static_cast<std::size_t>(f.offset), number.size(), number);
-    }
-    std::uint32_t n = 0;
-    if (s == status::kOk) {
-      s = t->AppendRecord(rec, today, n);
-      if (s != status::kOk) failed_at = path;
-    }
-    for (std::size_t i = 0; i < indexes.size() && s == status::kOk; ++i) {
-      if (rec[0] == '*') break;
-      keys[i].Build(rec, indexes[i]->key_length(), key);
-      s = indexes[i]->Add(key, n);
-      if (s != status::kOk)
-        failed_at = index_paths[i];
-      else
-        added_keys.emplace_back(i, n);
+  // --replace: the records that were there are marked deleted and leave the indexes first (so a
+  // unique index takes the new rows' keys); dbtool pack removes them.
+  std::uint32_t replaced = 0;
+  std::string old;
+  for (std::uint32_t n = 1; replace && s == status::kOk && n <= old_count; ++n) {
+    s = t->ReadRecord(n, old);
+    if (s == status::kOk && old[0] != '*') {
+      old[0] = '*';
+      s = t->WriteRecord(n, old, today);
+      ++replaced;
     }
     if (s != status::kOk) {
-      std::cerr << "dbtool: " << input << " line " << row.line << ": " << failed_at << ": "
-                << Describe(failed_at, s) << "\n";
+      failed_at = path;
       break;
     }
-    progress.Update(++loaded);
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      keys[i].Build(old, indexes[i]->key_length(), key);
+      s = indexes[i]->Delete(key, n);
+      if (s == status::kKeyMissing) s = status::kOk;  // the index had missed it already
+      if (s != status::kOk) {
+        failed_at = index_paths[i];
+        break;
+      }
+    }
   }
-  if (s == status::kOk && memo) s = memo->Sync(), failed_at = memo_path;
-  if (s == status::kOk) s = t->Sync(), failed_at = path;
+  {
+    Progress progress(path + ": load", rows.size());
+    for (const Row& row : rows) {
+      std::string rec = row.record;
+      for (std::size_t i = 0; i < t->fields().size() && s == status::kOk; ++i) {
+        const DbfField& f = t->fields()[i];
+        if (f.type != 'M' || row.memos[i].empty()) continue;
+        std::uint32_t block = 0;
+        s = memo->Append(row.memos[i], block);
+        if (s != status::kOk) failed_at = memo_path;
+        const std::string number = MemoListNumber(block);
+        rec.replace(static_cast<std::size_t>(f.offset), number.size(), number);
+      }
+      std::uint32_t n = 0;
+      if (s == status::kOk) {
+        s = t->AppendRecord(rec, today, n);
+        if (s != status::kOk) failed_at = path;
+      }
+      for (std::size_t i = 0; i < indexes.size() && s == status::kOk; ++i) {
+        if (rec[0] == '*') break;
+        keys[i].Build(rec, indexes[i]->key_length(), key);
+        s = indexes[i]->Add(key, n);
+        if (s != status::kOk) failed_at = index_paths[i];
+      }
+      if (s != status::kOk) break;
+      progress.Update(++loaded);
+    }
+  }
+  if (s == status::kOk && memo && (s = memo->Sync()) != status::kOk) failed_at = memo_path;
+  if (s == status::kOk && (s = t->Sync()) != status::kOk) failed_at = path;
   for (std::size_t i = 0; i < indexes.size() && s == status::kOk; ++i)
-    s = indexes[i]->Sync(), failed_at = index_paths[i];
+    if ((s = indexes[i]->Sync()) != status::kOk) failed_at = index_paths[i];
   if (s == status::kOk) {
     std::cout << path << ": " << loaded << " records loaded";
     if (!indexes.empty()) std::cout << ", each added to " << indexes.size() << " index(es)";
+    if (replace)
+      std::cout << "; the " << replaced
+                << " records that were there are marked deleted (dbtool pack removes them)";
     std::cout << "\n";
     return kExitOk;
   }
-  // All or nothing: the keys come out again, the table and memo file go back to what they were.
+  // All or nothing: every file goes back to the bytes it had before the load.
   bool restored = true;
-  for (auto it = added_keys.rbegin(); it != added_keys.rend(); ++it) {
-    std::string rec;
-    if (t->ReadRecord(it->second, rec) != status::kOk) {
-      restored = false;
-      continue;
-    }
-    keys[it->first].Build(rec, indexes[it->first]->key_length(), key);
-    restored &= indexes[it->first]->Delete(key, it->second) == status::kOk;
-  }
+  indexes.clear();
+  for (std::size_t i = 0; i < index_raw.size(); ++i)
+    restored &= Restore(*index_raw[i], index_saved[i]) == status::kOk;
   restored &= Restore(t->file(), table_saved) == status::kOk;
   if (memo_raw) restored &= Restore(*memo_raw, memo_saved) == status::kOk;
   std::cerr << "dbtool: " << path << ": the load stopped at line "
@@ -391,7 +433,7 @@ int Load(int argc, char** argv) {
 const Command kLoadCommand = {
     "load", Load,
     "Usage: dbtool load TABLE.DBF FILE [INDEX.NDX...] [--format csv|json|jsonl] [--header]\n"
-    "                  [--no-header] [--encoding ENC] [--raw] [--memo-file FILE.DBT]\n"
+    "                  [--no-header] [--replace] [--encoding ENC] [--raw] [--memo-file FILE.DBT]\n"
     "Appends one record per CSV row (RFC 4180: commas, double quotes, LF or CRLF) or JSON object\n"
     "(what dbtool dump writes; the format is taken from the name's .json or .jsonl, else CSV).\n"
     "A first CSV row of field names says which column is which field (a column DELETED marks\n"
@@ -402,6 +444,9 @@ const Command kLoadCommand = {
     "returns. Each new record is added to the named indexes in the same run.\n"
     "Every row is checked first: a value that does not fit its field (too long, not a number,\n"
     "not a date, a character the code page cannot hold) stops the load with its line before\n"
-    "anything is written. A write that fails takes back what the load had written.\n"};
+    "anything is written. A write that fails takes back what the load had written.\n"
+    "--replace: the file holds the whole table (as after dump and an edit): its rows are added\n"
+    "and the records that were there are marked deleted and taken out of the named indexes, all\n"
+    "or nothing; dbtool pack then removes them.\n"};
 
 }  // namespace dbtool

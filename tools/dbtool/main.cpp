@@ -1,4 +1,9 @@
 // dbtool: the command-line tool for the people who keep the dBASE III files of the suite.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -44,9 +49,9 @@ const char* const kHelp =
 
 namespace {
 const Command* const kCommands[] = {
-    &kInfoCommand,    &kDumpCommand,   &kSchemaCommand,      &kCheckCommand,
-    &kReindexCommand, &kCreateCommand, &kCreateIndexCommand, &kCreateMemoCommand,
-    &kLoadCommand,    &kPackCommand,   &kUndeleteCommand,
+    &kInfoCommand,       &kDumpCommand,   &kSchemaCommand, &kCheckCommand,
+    &kReindexCommand,    &kRepairCommand, &kCreateCommand, &kCreateIndexCommand,
+    &kCreateMemoCommand, &kLoadCommand,   &kPackCommand,   &kUndeleteCommand,
 };
 }  // namespace
 
@@ -54,6 +59,20 @@ const Command* FindCommand(std::string_view name) {
   for (const Command* c : kCommands)
     if (name == c->name) return c;
   return nullptr;
+}
+
+// What a command wrote through std::cout reached its place, and standard output closes without
+// error; otherwise the command failed, whatever it did (a full disk, a closed pipe).
+int FinishStandardOutput(int rc) {
+  std::cout.flush();
+  int error = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) error = errno ? errno : EIO;
+  // Commands that write through Output have closed it already.
+  if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 && ::close(STDOUT_FILENO) != 0 && error == 0)
+    error = errno;
+  if (error == 0) return rc;
+  std::cerr << "dbtool: standard output: not all was written: " << std::strerror(error) << "\n";
+  return kExitFault;
 }
 
 }  // namespace dbtool
@@ -79,7 +98,8 @@ int main(int argc, char** argv) {
         std::cout << c->help;
         return kExitOk;
       }
-    return c->run(argc, argv);
+    const int rc = c->run(argc, argv);
+    return FinishStandardOutput(rc);
   }
   std::cerr << "dbtool: unknown command or option " << first << "\n" << kUsage;
   return kExitUsage;

@@ -40,8 +40,10 @@ int Pack(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {"--no-backup"}, {"--memo", "--memo-file"});
   if (!a.bad.empty()) return Usage("pack", "unknown option " + a.bad);
   if (a.positional.empty()) return Usage("pack", "a table expected");
-  const std::string& path = a.positional[0];
-  const std::vector<std::string> index_paths(a.positional.begin() + 1, a.positional.end());
+  const std::string path = Resolved(a.positional[0]);
+  std::vector<std::string> index_paths;
+  for (std::size_t i = 1; i < a.positional.size(); ++i)
+    index_paths.push_back(Resolved(a.positional[i]));
   const bool backup = !a.Has("--no-backup");
 
   // The files are opened writable, so that a file that cannot be replaced is named before any
@@ -59,9 +61,9 @@ int Pack(int argc, char** argv) {
     std::cerr << "dbtool: " << path << ": " << why << "; pack refused, nothing was written\n";
     return kExitFault;
   }
-  const std::string memo_path = a.Has("--memo-file") ? a.Get("--memo-file")
-                                : a.Has("--memo")    ? a.Get("--memo")
-                                                     : MemoNameFor(path);
+  const std::string memo_path = Resolved(a.Has("--memo-file") ? a.Get("--memo-file")
+                                         : a.Has("--memo")    ? a.Get("--memo")
+                                                              : MemoNameFor(path));
   std::unique_ptr<MemoFile> memo;
   if (t->has_memo_fields()) {
     s = OpenPosixFile(memo_path, true, false, memo_file);

@@ -15,7 +15,7 @@ int Undelete(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {}, {});
   if (!a.bad.empty()) return Usage("undelete", "unknown option " + a.bad);
   if (a.positional.size() < 2) return Usage("undelete", "a table and record numbers expected");
-  const std::string& path = a.positional[0];
+  const std::string path = Resolved(a.positional[0]);
   std::vector<std::uint32_t> numbers;
   std::vector<std::string> index_paths;
   for (std::size_t i = 1; i < a.positional.size(); ++i) {
@@ -24,7 +24,7 @@ int Undelete(int argc, char** argv) {
       numbers.push_back(
           static_cast<std::uint32_t>(std::min<unsigned long long>(std::stoull(v), UINT32_MAX)));
     else
-      index_paths.push_back(v);
+      index_paths.push_back(Resolved(v));
   }
   if (numbers.empty()) return Usage("undelete", "record numbers expected");
   std::unique_ptr<DbfTable> t;

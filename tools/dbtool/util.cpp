@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 #include "dbtool/codec.h"
 #include "dbtool/commands.h"
@@ -74,27 +75,43 @@ int Usage(const char* command, const std::string& problem) {
   return kExitUsage;
 }
 
+namespace {
+// Words about a file found while opening it (a table's first byte, two names that differ only in
+// case), for the message that reports the failure.
+std::map<std::string, std::string>& Details() {
+  static std::map<std::string, std::string> details;
+  return details;
+}
+}  // namespace
+
 std::string Describe(const std::string& path, Status s) {
-  const std::string special = NotRegular(path);
+  auto it = Details().find(path);
+  if (it != Details().end()) return it->second;
+  std::string special = NotRegular(path);
   if (!special.empty()) return special;
-  struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (s == status::kReadOnly && exists && ::access(path.c_str(), R_OK) != 0)
+  if (s == status::kUnreadable ||
+      (s == status::kReadOnly && Exists(path) && ::access(path.c_str(), R_OK) != 0))
     return "cannot be read (no permission to read it)";
   if (s == status::kReadOnly) return "cannot be written (no permission to write it)";
-  if (s == status::kNotFound && !exists) return "does not exist";
-  if (s == status::kUnsupported && exists) {
-    unsigned char first = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (in.read(reinterpret_cast<char*>(&first), 1) && first != kDbfVersion &&
-        first != kDbfVersionMemo && EndsWithNoCase(path, ".dbf")) {
-      char b[8];
-      std::snprintf(b, sizeof b, "0x%02X", first);
-      return std::string("not a dBASE III table (first byte ") + b + ")";
-    }
-  }
+  if (s == status::kNotFound && !Exists(path)) return "does not exist";
   if (s == status::kLocked) return "in use: another program holds its lock";
   return std::string(StatusText(s));
+}
+
+std::string Resolved(const std::string& path) {
+  std::string resolved;
+  const Status s = ResolveCase(path, resolved);
+  if (s == status::kAmbiguousName) {
+    Details()[path] = "more than one file has that name when case is ignored: " + resolved;
+    return path;
+  }
+  if (s != status::kOk || resolved == path) return path;
+  static std::map<std::string, bool> told;
+  if (!told[path]) {
+    std::cerr << "dbtool: " << path << ": using " << resolved << ", whose name differs in case\n";
+    told[path] = true;
+  }
+  return resolved;
 }
 
 int Fail(const std::string& what, Status s) {
@@ -165,7 +182,10 @@ Status OpenTable(const std::string& path, bool writable, std::unique_ptr<DbfTabl
   std::unique_ptr<File> f;
   Status s = OpenPosixFile(path, writable, false, f);
   if (s != status::kOk) return s;
-  return DbfTable::Open(std::move(f), out);
+  std::string why;
+  s = DbfTable::Open(std::move(f), out, &why);
+  if (s != status::kOk && !why.empty()) Details()[path] = why;
+  return s;
 }
 
 Status OpenMemo(const std::string& path, bool writable, std::unique_ptr<MemoFile>& out) {
@@ -183,25 +203,8 @@ Status OpenIndex(const std::string& path, bool writable, std::unique_ptr<NdxInde
 }
 
 bool HeaderSound(const DbfTable& t, std::string& why) {
-  int sum = 1;
-  for (const DbfField& f : t.fields()) sum += f.length;
-  if (sum != t.record_length()) {
-    why = "the header's record length " + std::to_string(t.record_length()) +
-          " does not match its fields (" + std::to_string(sum) + " bytes)";
-    return false;
-  }
-  if (t.stored_count() != t.record_count()) {
-    why = "the header counts " + std::to_string(t.stored_count()) + " records, the file holds " +
-          std::to_string(t.record_count());
-    return false;
-  }
-  if (t.tail_bytes() != 1) {
-    why = std::to_string(t.tail_bytes()) +
-          " bytes after the last record where only the end mark belongs (dbtool reindex finishes "
-          "an append that did not)";
-    return false;
-  }
-  return true;
+  why = t.LayoutFault();
+  return why.empty();
 }
 
 std::string NotRegular(const std::string& path) {

@@ -252,6 +252,21 @@ TEST(PrintNotice, ShownOnTheBottomRowsUntilAKeyThenTheRowsComeBack) {
   EXPECT_EQ(con.screen().cells, before.cells) << h.Dump();
   EXPECT_EQ(con.CursorPosition(), (CursorPos{3, 7}));
   EXPECT_EQ(con.foreground(), 7);
+
+  // A short notice takes row 25 alone; outside text shows in code page 437, control characters
+  // and what it cannot show as "?".
+  testing::ProgramHarness k("x");
+  int reads = 0;
+  k.terminal.on_read = [&](const Screen& seen) {
+    ++reads;
+    EXPECT_EQ(seen.Text(24, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(seen.Text(25, 1, 40),
+              Pad("Kept in /home/jos\x82/\xE3?/?x. Press any key.", "").substr(0, 40));
+  };
+  k.Run([&](Runtime& rt) {
+    ShowPrintNotice(rt.console, "Kept in /home/jos\xC3\xA9/\xCF\x80\xE2\x82\xAC/\nx.");
+  });
+  EXPECT_EQ(reads, 1);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include "dbase/dbf_access.h"
 #include "dbase/dbf_table.h"
+#include "dbase/file.h"
+#include "dbase/maintenance.h"
 #include "dbase/memo_file.h"
 #include "dbase/ndx_index.h"
 #include "test_util.h"
@@ -247,6 +249,89 @@ TEST_F(Interop, WeReadTablesWrittenByPythonDbf) {
   std::string text;
   EXPECT_EQ(db.ReadMemo(m, list, text), status::kOk);
   EXPECT_EQ(text, "appended by us");
+}
+
+// Writes that fail at every write point, a header repaired, an index found stale and rebuilt: the
+// files stay what Perl's XBase (with its index reader) and dbfread read.
+TEST_F(Interop, FilesStayReadableAfterFailedWritesARepairAndARebuild) {
+  if (!HavePerlXBase() || !HavePython("dbfread"))
+    GTEST_SKIP() << "Perl XBase or python3-dbfread missing";
+  std::string walk;
+  std::string expected = WriteOurs(300, walk);
+  auto read_outside = [&](const std::string& want_dump, const std::string& want_walk) {
+    bool ok = false;
+    std::string out = RunTool("perl " + kScripts + "/xbase_read.pl T.DBF T.NDX", ok);
+    ASSERT_TRUE(ok) << out;
+    ExpectSameLines(out, want_dump + want_walk);
+    out = RunTool("/usr/bin/python3 " + kScripts + "/pydbf_read.py --dbfread T.DBF", ok);
+    ASSERT_TRUE(ok) << out;
+  };
+  auto faulty = [](const char* path, int fail_at) {
+    std::unique_ptr<File> f;
+    EXPECT_EQ(OpenPosixFile(path, true, false, f), status::kOk);
+    auto ff = std::make_unique<FaultFile>(std::shared_ptr<File>(std::move(f)));
+    ff->fail_write_at = fail_at;
+    ff->fail_partial = 5;
+    return ff;
+  };
+  for (int fail_at = 1; fail_at <= 2; ++fail_at) {
+    std::unique_ptr<DbfTable> t;
+    ASSERT_EQ(DbfTable::Open(faulty("T.DBF", fail_at), t), status::kOk);
+    std::uint32_t n = 0;
+    EXPECT_EQ(t->AppendRecord(std::string(t->record_length(), ' '), DbfTable::Today(), n),
+              status::kIoError);
+    std::unique_ptr<MemoFile> m;
+    ASSERT_EQ(MemoFile::Open(faulty("T.DBT", fail_at), m), status::kOk);
+    EXPECT_EQ(m->Append("lost text", n), status::kIoError);
+    std::unique_ptr<NdxIndex> ix;
+    ASSERT_EQ(NdxIndex::Open(faulty("T.NDX", fail_at), ix), status::kOk);
+    EXPECT_EQ(ix->Add("NM99999     ", 7), status::kIoError);
+    read_outside(expected, walk);
+  }
+  // A record length the fields do not add up to: refused by every write, mended by the repair.
+  std::string bytes = testing::ReadBytes("T.DBF");
+  const std::string good = bytes;
+  bytes[10] = static_cast<char>(bytes[10] + 1);
+  testing::WriteBytes("T.DBF", bytes);
+  DbfAccess db;
+  int t = 0, ix = 0;
+  ASSERT_EQ(db.OpenTable("T.DBF", 0, t), status::kOk);
+  std::uint32_t n = 0;
+  int len = 0;
+  ASSERT_EQ(db.RecordLength(t, len), status::kOk);
+  EXPECT_EQ(db.WriteRecord(t, n, std::string(static_cast<std::size_t>(len), ' ')),
+            status::kHeaderMismatch);
+  EXPECT_NE(db.LastMessage().find("T.DBF: the header says records of"), std::string::npos)
+      << db.LastMessage();
+  ASSERT_EQ(db.CloseTable(t), status::kOk);
+  std::vector<std::string> changes;
+  std::string backup;
+  ASSERT_EQ(RepairTableHeader("T.DBF", changes, backup), status::kOk);
+  EXPECT_EQ(changes.size(), 1u);
+  EXPECT_TRUE(testing::ReadBytes("T.DBF") == good);
+  read_outside(expected, walk);
+  // Another program appends without the index: found, rebuilt, read by Perl in key order.
+  {
+    std::unique_ptr<File> f;
+    ASSERT_EQ(OpenPosixFile("T.DBF", true, false, f), status::kOk);
+    std::unique_ptr<DbfTable> other;
+    ASSERT_EQ(DbfTable::Open(std::move(f), other), status::kOk);
+    std::string rec = " AAAOUTSIDE  0000" + std::string(10, ' ');
+    ASSERT_EQ(other->AppendRecord(rec, DbfTable::Today(), n), status::kOk);
+  }
+  ASSERT_EQ(db.OpenTable("T.DBF", 0, t), status::kOk);
+  ASSERT_EQ(db.OpenIndex("T.NDX", 0, ix), status::kOk);
+  bool matches = true;
+  std::string reason;
+  ASSERT_EQ(db.CheckIndex(t, ix, matches, reason), status::kOk);
+  EXPECT_FALSE(matches);
+  EXPECT_EQ(reason, "T.NDX: it has 299 entries for 300 live records (record 301 is not in it)");
+  std::uint32_t entries = 0;
+  ASSERT_EQ(db.RebuildIndex(t, ix, entries), status::kOk);
+  EXPECT_EQ(entries, 300u);
+  ASSERT_EQ(db.CheckIndex(t, ix, matches, reason), status::kOk);
+  EXPECT_TRUE(matches) << reason;
+  read_outside(expected + "0\tAAAOUTSIDE\t0000\t\n", "K\tAAAOUTSIDE\t301\n" + walk);
 }
 
 }  // namespace

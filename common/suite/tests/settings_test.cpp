@@ -122,6 +122,25 @@ TEST(Settings, BadLinesAreNamedWithFileAndLineAndTheEarlierValueStays) {
   EXPECT_EQ(s.printer.page_length, 60);
 }
 
+TEST(Settings, EachValueIsGivenBackAsAConfigurationLineWouldSetIt) {
+  std::vector<std::string> warnings;
+  const ConfigFile file{"f",
+                        "printer = lp -d 'front desk' it\\'s \"a\\\\b\"\n"
+                        "printer_encoding = ASCII\npage_length = 0\nprinter_question = n\n"};
+  Settings s = Parse({file}, {{"HOME", "/home/x"}}, warnings);
+  ASSERT_TRUE(warnings.empty()) << warnings.front();
+  const std::string printer = *SettingText(s, "printer");
+  EXPECT_EQ(printer, "lp -d 'front desk' 'it'\\''s' 'a\\b'");
+  EXPECT_EQ(SplitCommandWords(printer), s.printer.command);
+  EXPECT_EQ(SettingText(s, "printer_encoding"), "ascii");
+  EXPECT_EQ(SettingText(s, "page_length"), "0");
+  EXPECT_EQ(SettingText(s, "printer_question"), "N");
+  EXPECT_EQ(SettingText(s, "data_folder"), "");
+  // The working folder is ~/haldravek unless it is set.
+  EXPECT_EQ(SettingText(s, "home_folder"), "/home/x/haldravek");
+  EXPECT_EQ(SettingText(s, "colour"), std::nullopt);
+}
+
 TEST(Settings, FilesComeFromEtcThenTheUsersConfigFolder) {
   using Paths = std::vector<std::string>;
   EXPECT_EQ(ConfigFilePaths(Lookup({{"HOME", "/home/x"}})),

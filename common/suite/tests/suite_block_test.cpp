@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 
 namespace hv {
 namespace {
@@ -45,6 +46,33 @@ TEST(SuiteBlock, HostileValuesAreCleaned) {
   EXPECT_EQ(d->block.cylinders, -8);
   EXPECT_EQ(d->block.makerNames[1].size(), kMakerNameMax);
   EXPECT_EQ(d->block.makerNames[2], "BUICK");
+}
+
+// A block at the limit full of bytes that encode as three is handed on as a block the next
+// program reads, with the suite's own values kept.
+TEST(SuiteBlock, AcceptedBlockIsHandedOnWithinTheLimit) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 40; ++round) {
+    std::string text = "HVSB1;flag=1;bore=4.03;stroke=3.48;cylinders=8;maker1=AMC;";
+    for (int i = 0;; ++i) {
+      std::string item = "x" + std::to_string(i) + "=";
+      int len = std::uniform_int_distribution<int>(1, round < 20 ? 40 : 3000)(rng);
+      for (int j = 0; j < len; ++j) item += (rng() % 4 == 0) ? "%2C" : "~";
+      if (text.size() + item.size() + 1 > kMaxBlockSize) break;
+      text += item + ";";
+    }
+    ASSERT_LE(text.size(), kMaxBlockSize);
+    auto d = DecodeSuiteBlock(text);
+    ASSERT_TRUE(d.has_value()) << text.substr(0, 80);
+    std::string again = EncodeSuiteBlock(d->block);
+    EXPECT_LE(again.size(), kMaxBlockSize);
+    auto next = DecodeSuiteBlock(again);
+    ASSERT_TRUE(next.has_value()) << again.size();
+    EXPECT_FLOAT_EQ(next->block.bore, 4.03f);
+    EXPECT_FLOAT_EQ(next->block.stroke, 3.48f);
+    EXPECT_EQ(next->block.makerNames[1], "AMC");
+    EXPECT_EQ(next->block, d->block);
+  }
 }
 
 TEST(SuiteBlock, FromEnvironment) {

@@ -3,6 +3,7 @@
 #include "terminal/curses_terminal.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -126,6 +127,30 @@ TEST_F(CursesOnPty, DecodesWhatTerminalsSendIntoPcKeys) {
     EXPECT_EQ(got, c.keys) << c.what << ": got " << Show(got) << ", expected " << Show(c.keys);
   }
   t.Close();
+}
+
+// Curses installs handlers of its own only where none is set; ours are there first, so none of its
+// handlers (the stop one repaints the screen) can run while the screen is made or freed.
+TEST_F(CursesOnPty, TheStopAndTerminationSignalsAreTheProgramsOwn) {
+  PtyScreen pty;
+  ASSERT_TRUE(pty.ok());
+  auto handler = [](int sig) {
+    struct sigaction sa {};
+    sigaction(sig, nullptr, &sa);
+    return reinterpret_cast<void*>(sa.sa_handler);
+  };
+  void* before = handler(SIGTSTP);
+  {
+    CursesTerminal t(pty.in(), pty.out());
+    ASSERT_TRUE(t.ok()) << t.error();
+    void* ours = handler(SIGQUIT);  // a signal curses never handles
+    EXPECT_NE(ours, reinterpret_cast<void*>(SIG_DFL));
+    for (int sig : {SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGCONT}) {
+      EXPECT_EQ(handler(sig), ours) << sigabbrev_np(sig);
+    }
+    t.Close();
+  }
+  EXPECT_EQ(handler(SIGTSTP), before);
 }
 
 // A random change of the screen model: cells, runs of text, blocks, a cleared screen, the cursor.

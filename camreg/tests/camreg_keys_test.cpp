@@ -1,0 +1,168 @@
+// The keys that find one's way in CAMREG: Escape at every kind of question goes back to the menu
+// the question came from without writing a byte, and "?" at a list-number question shows the lists
+// CAM.DBT holds and then puts the question's screen back as it was.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cam_record.h"
+#include "cam_set_test.h"
+#include "camreg.h"
+#include "testing/program_harness.h"
+
+namespace camreg {
+namespace {
+
+using hv::testing::ProgramHarness;
+
+const std::string kEsc = "\x1b";
+const char* const kMainMenu = "Enter 1 to Add a camshaft to the list";
+const char* const kPartsMenu =
+    "Enter 1 to Add an entirely new list of HG Recom. Parts, and print it";
+
+// The keys of items 1 to 12 of an add; items 13 and 14 come next.
+std::string ItemsTo12() {
+  return "351234\rTT\r.450 .460 .300 .310 270 276\r224\r230\r 268 274\r\r110\r114\r45\rR\r"
+         "105\r280\r";
+}
+
+class CamRegKeys : public CamSetTest {
+ protected:
+  void SetUp() override {
+    CamSetTest::SetUp();
+    WriteCams(3);
+    hg_ = WriteMemo(Fit("Small block", kTitleWidth) + Fit("Lifters", kDescriptionWidth) +
+                    Fit("HL-1", kPartWidth));
+    other_ = WriteMemo("Big block\rHeadlight relay\r");
+  }
+  static std::optional<hv::ProgramTransfer> Run(ProgramHarness& h) {
+    return h.Run([](hv::Runtime& rt) { CamReg(rt).Run(); });
+  }
+  std::string hg_, other_;
+};
+
+TEST_F(CamRegKeys, EscapeAtAnyQuestionWritesNothingAndGoesBackToItsMenu) {
+  struct Case {
+    const char* where;
+    std::string keys;  // after the printer question
+    const char* menu;  // the menu shown after the Escape
+  };
+  const Case cases[] = {
+      {"add, lift form", "1\r351234\rTT\r", kMainMenu},
+      {"add, send question", "1\r" + ItemsTo12() + "0\r0\rA\rB\rC\rD\rE\rF\r\r", kMainMenu},
+      {"add, list number", "1\r" + ItemsTo12(), kMainMenu},
+      {"change, items to change", "2\r351000\r", kMainMenu},
+      {"change, an item", "2\r351000\r1 2\r", kMainMenu},
+      {"delete, part number", "3\r", kMainMenu},
+      {"delete, yes or no", "3\r351000\r", kMainMenu},
+      {"listing, what to list", "4\r", kMainMenu},
+      {"listing, a page", "4\r\r", kMainMenu},
+      {"listing, a record opened from it", "4\r\r2\r2\r" + kEsc, kMainMenu},
+      {"print, what to list", "5\r", kMainMenu},
+      {"parts submenu", "6\r", kMainMenu},
+      {"new maker's list, title", "6\r1\r", kPartsMenu},
+      {"new maker's list, a part", "6\r1\rTitle\rLifters\r", kPartsMenu},
+      {"new maker's list, Choose", "6\r1\rTitle\r\r\r", kPartsMenu},
+      {"new maker's list, items to edit", "6\r1\rTitle\r\r\r1\r", kPartsMenu},
+      {"new maker's list, an item", "6\r1\rTitle\r\r\r1\r1\r", kPartsMenu},
+      {"change a maker's list, its number", "6\r2\r", kPartsMenu},
+      {"view a maker's list, its number", "6\r3\r", kPartsMenu},
+      {"new other list, a line", "6\r4\rTitle\r", kPartsMenu},
+      {"change an other list, items", "6\r5\r" + other_ + "\r", kPartsMenu},
+      {"change an other list, save question", "6\r5\r" + other_ + "\r\r", kPartsMenu},
+      {"view an other list, its number", "6\r6\r", kPartsMenu},
+  };
+  const auto before = Files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ProgramHarness h("n\r" + c.keys + kEsc);
+    EXPECT_FALSE(Run(h).has_value()) << h.Dump();  // still running, at the menu
+    EXPECT_EQ(h.Text(5, c.menu == kMainMenu ? 20 : 1), c.menu) << h.Dump();
+    EXPECT_TRUE(Files() == before);
+  }
+  // The listing's record: Escape goes back to the page it was opened from.
+  ProgramHarness page("n\r4\r\r2\r2\r" + kEsc);
+  Run(page);
+  EXPECT_EQ(page.Text(1, 69), "Page   1");
+  EXPECT_EQ(page.Text(25, 25), "Press any key to continue.");
+  EXPECT_TRUE(Files() == before);
+}
+
+TEST_F(CamRegKeys, EscapeAtTheMainMenuOrThePrinterQuestionEndsTheProgram) {
+  // At the main menu, at the printer question, and at the submenu and then the main menu.
+  for (const char* keys : {"n\r\x1b", "\x1b", "n\r6\r\x1b\x1b"}) {
+    ProgramHarness h(keys);
+    auto t = Run(h);
+    ASSERT_TRUE(t.has_value()) << h.Dump();
+    EXPECT_TRUE(t->next_program.empty());
+    EXPECT_EQ(t->exit_code, 0);
+  }
+}
+
+// The screen as the program last showed it, cells and cursor.
+struct Shown {
+  hv::Screen screen;
+  bool operator==(const Shown& o) const {
+    return screen.cells == o.screen.cells && screen.cursor_row == o.screen.cursor_row &&
+           screen.cursor_col == o.screen.cursor_col;
+  }
+};
+
+TEST_F(CamRegKeys, QuestionMarkShowsTheListsNewestFirstAndPutsTheQuestionBack) {
+  // A damaged block between two lists: 512 bytes that are no text.
+  {
+    std::ofstream dbt(kMemoName, std::ios::binary | std::ios::app);
+    dbt << std::string(512, '\0');
+  }
+  const std::string newest = WriteMemo(Fit("Ford FE", kTitleWidth));
+  const std::string damaged = std::to_string(std::stoi(newest) - 1);
+
+  const std::string before_question = "n\r6\r3\r";
+  ProgramHarness h(before_question + "?\r");
+  std::vector<Shown> shown;
+  h.terminal.on_read = [&shown](const hv::Screen& s) { shown.push_back({s}); };
+  Run(h);
+  EXPECT_EQ(h.Text(1, 27, 21), "Lists held in CAM.DBT");
+  EXPECT_EQ(h.Text(3), "List No.  Kind     Title (newest first)");
+  EXPECT_EQ(h.Text(5), std::string(8 - newest.size(), ' ') + newest + "  maker's  Ford FE");
+  EXPECT_EQ(h.Text(6), std::string(8 - damaged.size(), ' ') + damaged + "  damaged  block " +
+                           damaged + " skipped: no list text there");
+  EXPECT_EQ(h.Text(7), std::string(8 - other_.size(), ' ') + other_ + "  other    Big block");
+  EXPECT_EQ(h.Text(8), std::string(8 - hg_.size(), ' ') + hg_ + "  maker's  Small block");
+  EXPECT_EQ(h.Text(23), "3 lists");
+  EXPECT_EQ(h.Text(25, 25), "Press any key to continue.");
+
+  // Any key: the question's screen exactly as before "?", and the question asked again.
+  ProgramHarness back(before_question + "?\r ");
+  std::vector<Shown> seen;
+  back.terminal.on_read = [&seen](const hv::Screen& s) { seen.push_back({s}); };
+  Run(back);
+  ASSERT_GT(seen.size(), before_question.size());
+  EXPECT_TRUE(seen.back() == seen[before_question.size()]) << back.Dump();
+  ProgramHarness view(before_question + "?\r " + hg_ + "\r");
+  Run(view);
+  EXPECT_EQ(view.Text(2, 1, 40), std::string(32, ' ') + "For Smal");
+}
+
+TEST_F(CamRegKeys, QuestionMarkAtTheRecordsListNumbersKeepsTheRecordScreen) {
+  // Item 13 of an add, and item 14 of a change (asked in the text window under the record).
+  const std::string add = "n\r1\r" + ItemsTo12();
+  const std::string change = "n\r2\r351000\r14\r";
+  for (const std::string& keys : {add, change}) {
+    ProgramHarness h(keys);
+    h.terminal.Type("?\r \x1b ");
+    std::vector<Shown> seen;
+    h.terminal.on_read = [&seen](const hv::Screen& s) { seen.push_back({s}); };
+    Run(h);
+    const std::size_t asked = keys.size();
+    ASSERT_GT(seen.size(), asked + 3);
+    EXPECT_EQ(seen[asked + 2].screen.Text(1, 27, 21), "Lists held in CAM.DBT");
+    // After the lists (the key at asked + 2), the screen of the question as it was.
+    EXPECT_TRUE(seen[asked + 3] == seen[asked]) << h.Dump();
+  }
+}
+
+}  // namespace
+}  // namespace camreg
