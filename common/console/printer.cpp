@@ -115,10 +115,10 @@ bool WriteAll(int fd, std::string_view bytes, int& err) {
 }
 
 // The print job's bytes as they are laid out and encoded. They gather in memory and go a piece at a
-// time to an unnamed temporary file (made with O_TMPFILE in $TMPDIR or /tmp, else by tmpfile()),
+// time to an unnamed temporary file (in $TMPDIR, else in /tmp),
 // so that a job of any size holds about one piece in memory. When no temporary file can be made,
 // the job stays in memory: nothing is lost, only the memory grows with it. A write to the file that
-// fails (a full disk) fails the job: the rest is not taken, and failure() says why.
+// fails (a full disk) fails the job: the rest is not taken, and Failure() says why.
 class Spool {
  public:
   static constexpr std::size_t kPiece = 64 * 1024;
@@ -127,11 +127,7 @@ class Spool {
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
   ~Spool() {
-    if (file_ != nullptr) {
-      std::fclose(file_);
-    } else if (fd_ >= 0) {
-      ::close(fd_);
-    }
+    if (fd_ >= 0) ::close(fd_);
   }
 
   void Append(std::string_view bytes) {
@@ -139,15 +135,15 @@ class Spool {
     tail_.append(bytes);
     if (tail_.size() >= kPiece && !in_memory_) Spill();
   }
-  bool empty() const { return size_ == 0 && tail_.empty(); }
-  bool failed() const { return error_ != 0; }
+  bool Empty() const { return size_ == 0 && tail_.empty(); }
+  bool Failed() const { return error_ != 0; }
   // A clause for the notice: "the print spool in /tmp cannot be written (no space left on device)".
-  std::string failure() const {
+  std::string Failure() const {
     return "the print spool in " + folder_ + " cannot be " + failed_at_ + " (" + Reason(error_) +
            ")";
   }
   // Hands the job to `put` from its beginning in pieces of at most kPiece bytes. False when `put`
-  // refuses a piece (it keeps its own reason) or when the spool cannot be read (failed() then).
+  // refuses a piece (it keeps its own reason) or when the spool cannot be read (Failed() then).
   bool Replay(const std::function<bool(std::string_view)>& put) {
     if (error_ != 0) return false;
     if (size_ > 0) {
@@ -178,18 +174,25 @@ class Spool {
     size_ += static_cast<off_t>(tail_.size());
     tail_.clear();
   }
+  // An unnamed file in $TMPDIR, else in /tmp: made without a name (O_TMPFILE) where the file
+  // system can, else made with a name of its own and unlinked at once, as tmpfile() does.
   bool Open() {
     const char* tmpdir = std::getenv("TMPDIR");
-    folder_ = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd_ >= 0) return true;
-    file_ = std::tmpfile();
-    if (file_ == nullptr) return false;
-    folder_ = P_tmpdir;
-    fd_ = ::fileno(file_);
-    // The print command must not inherit it.
-    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    return true;
+    std::vector<std::string> folders;
+    if (tmpdir != nullptr && *tmpdir != '\0') folders.emplace_back(tmpdir);
+    if (folders.empty() || folders[0] != "/tmp") folders.emplace_back("/tmp");
+    for (const std::string& folder : folders) {
+      folder_ = folder;
+      fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (fd_ >= 0) return true;
+      std::string name = folder + "/hv-print-XXXXXX";
+      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ >= 0) {
+        ::unlink(name.c_str());
+        return true;
+      }
+    }
+    return false;
   }
   bool Fail(int err, const char* what) {
     error_ = err;
@@ -200,7 +203,6 @@ class Spool {
   }
 
   int fd_ = -1;
-  std::FILE* file_ = nullptr;  // when tmpfile() made it
   std::string folder_;
   off_t size_ = 0;    // bytes in the file
   std::string tail_;  // bytes not yet in the file
@@ -324,7 +326,7 @@ bool RunPrintCommand(const std::vector<std::string>& words, Spool& spool, std::s
   bool all_taken =
       spool.Replay([&](std::string_view piece) { return WriteAll(fds[1], piece, write_error); });
   // A list the spool cut short must not come out of the printer as if it were whole.
-  if (spool.failed()) ::kill(pid, SIGKILL);
+  if (spool.Failed()) ::kill(pid, SIGKILL);
   ::close(fds[1]);
   ::sigaction(SIGPIPE, &old, nullptr);
   int wstatus = 0;
@@ -334,7 +336,7 @@ bool RunPrintCommand(const std::vector<std::string>& words, Spool& spool, std::s
   const int wait_error = waited < 0 ? errno : 0;
   std::string said = errors >= 0 ? LastErrorLine(errors, words[0]) : "";
   if (errors >= 0) ::close(errors);
-  if (spool.failed()) return false;
+  if (spool.Failed()) return false;
   if (waited < 0) {
     // Without its exit status the job cannot be called printed.
     what = "failed (its end could not be seen: " + Reason(wait_error) + ")";
@@ -363,24 +365,24 @@ class SystemPrintSink final : public PrintSink {
       : settings_(std::move(settings)), layout_(settings_.page_length) {}
   void NewList(const std::vector<std::string>& heading) override {
     layout_.NewList(heading);
-    if (layout_.pending() >= Spool::kPiece) ToSpool(layout_.Take());
+    if (layout_.Pending() >= Spool::kPiece) ToSpool(layout_.Take());
   }
   void Write(std::string_view text) override {
     layout_.Write(text);
-    if (layout_.pending() >= Spool::kPiece) ToSpool(layout_.Take());
+    if (layout_.Pending() >= Spool::kPiece) ToSpool(layout_.Take());
   }
   bool Close(std::string& notice) override {
     ToSpool(layout_.Finish());
-    if (!spool_.failed() && spool_.empty()) return true;
+    if (!spool_.Failed() && spool_.Empty()) return true;
     std::string what;
-    if (!spool_.failed() && !settings_.command.empty() &&
+    if (!spool_.Failed() && !settings_.command.empty() &&
         RunPrintCommand(settings_.command, spool_, what)) {
       return true;
     }
     std::string file_reason;
-    const bool kept = !spool_.failed() && AppendToFile(spool_, file_reason);
-    if (spool_.failed()) {
-      notice = "The list was not printed: " + spool_.failure() + ".";
+    const bool kept = !spool_.Failed() && AppendToFile(spool_, file_reason);
+    if (spool_.Failed()) {
+      notice = "The list was not printed: " + spool_.Failure() + ".";
       return false;
     }
     const std::string file = std::string(kPrinterFile) + " in " + CurrentFolder();

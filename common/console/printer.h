@@ -6,6 +6,11 @@
 // print command (its words split as a shell splits them, started without a shell, the list on its
 // standard input) or, with no command, appends it to lpt1.txt in the current folder.
 //
+// A job of any size takes little memory: the laid-out, encoded text goes as it is written to a
+// spool, an unnamed temporary file in $TMPDIR (else /tmp) that is gone when the job ends, and is
+// fed from there in pieces. When no temporary file can be made the job is kept in memory instead;
+// when the spool cannot be written (a full disk) the job fails, and Close says so.
+//
 // Nothing printed is lost without a word: a list the command cannot take (it cannot be started,
 // exits with an error, or stops reading) is kept in lpt1.txt, and Close gives a notice that says
 // what failed and where the list is (ShowPrintNotice puts it on the screen). When lpt1.txt cannot
@@ -78,7 +83,7 @@ class PageLayout {
   // The text laid out since the last Take, so that a long job can leave in pieces while its lines
   // and pages go on; a line still open gives what it has so far.
   std::string Take();
-  std::size_t pending() const { return out_.size(); }
+  std::size_t Pending() const { return out_.size(); }
   // The rest of the laid-out text, the job's last line and page closed; the layout is empty again
   // afterwards.
   std::string Finish();

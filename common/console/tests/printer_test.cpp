@@ -257,7 +257,7 @@ TEST_F(PrinterTest, PagesAndEncodingReachTheCommand) {
 // write their lists, and the same job laid out and encoded at once.
 struct BigJob {
   Words heading = {"Camshaft \xB3 list", "\xC4\xC4\xC4"};
-  std::string line(int i) const {
+  std::string Line(int i) const {
     return "\xB3 " + std::to_string(i) + " cam \x82\xF8 " +
            std::string(static_cast<std::size_t>(i % 50), '.') + "\n";
   }
@@ -265,7 +265,7 @@ struct BigJob {
   std::string Expected(const PrinterSettings& s) const {
     PageLayout layout(s.page_length);
     layout.NewList(heading);
-    for (int i = 0; i < kLines; ++i) layout.Write(line(i));
+    for (int i = 0; i < kLines; ++i) layout.Write(Line(i));
     return EncodeForPrinter(layout.Finish(), s.encoding);
   }
   // The notice when it was not delivered.
@@ -275,7 +275,7 @@ struct BigJob {
     sink->NewList(heading);
     for (int i = 0; i < kLines; ++i) {
       if (at_line) at_line(i);
-      sink->Write(line(i));
+      sink->Write(Line(i));
     }
     std::string notice;
     const bool delivered = sink->Close(notice);
