@@ -223,6 +223,7 @@ bool CreateMissingCamPieces(const std::string& directory, std::string& message) 
     return true;
   }
   std::vector<std::string> made;
+  made.reserve(files.size());
   for (const NewFile& file : files) {
     made.push_back(std::string(file.name) +
                    (file.name == std::string(kMemoName) ? " (empty)" : " (built from CAM.DBF)"));

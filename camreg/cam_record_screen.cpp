@@ -211,13 +211,8 @@ void CamReg::AskItem(Field item) {
   }
 }
 
-void CamReg::SetWindow(int top, int bottom) {
-  con_.SetTextWindow(top, bottom);
-  window_ = {top, bottom};
-}
-
 void CamReg::ShowRecord() {
-  SetWindow(1, hv::kRows);
+  con_.SetTextWindow();
   con_.ClearScreen();
   auto item = [this](Field field) {
     con_.PrintFormatted("##. ", {static_cast<double>(field)});
@@ -324,7 +319,7 @@ bool CamReg::RecordPasses(CamFiles& files, ListAction action, ItemList items, bo
       }
     }
     ShowRecord();
-    SetWindow(std::min(con_.CursorPosition().row + 1, 24), 24);
+    con_.SetTextWindow(std::min(con_.CursorPosition().row + 1, 24), 24);
     std::string answer;
     con_.ReadLine("List numbers of items to be changed: ", answer);
     if (ParseItemList(answer, items) == 0) return true;
@@ -346,7 +341,7 @@ void CamReg::AddOrChange(ListAction action) {
   CamFiles files(db_);
   OpenCamFiles(files);
   while (true) {
-    SetWindow(1, hv::kRows);
+    con_.SetTextWindow();
     con_.ClearScreen();
     Camshaft cam;
     ItemList items;
@@ -369,7 +364,7 @@ void CamReg::AddOrChange(ListAction action) {
     }
   }
   files.Close();
-  SetWindow(1, hv::kRows);
+  con_.SetTextWindow();
 }
 
 void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) {
@@ -381,7 +376,7 @@ void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) 
   }
   cam.old_hg = values_[kPartNumber];
   cam.old_family = values_[kFamilyKey];
-  SetWindow(1, hv::kRows);
+  con_.SetTextWindow();
   try {
     bool changed = false;
     RecordPasses(files, ListAction::kChange, ItemList{}, changed, cam);
@@ -389,7 +384,7 @@ void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) 
   } catch (const Escaped&) {
     // Back to the listing without writing.
   }
-  SetWindow(1, hv::kRows);
+  con_.SetTextWindow();
 }
 
 void CamReg::Delete() {

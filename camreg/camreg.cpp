@@ -119,7 +119,7 @@ void CamReg::StartUp() {
 
 void CamReg::MainMenu() {
   while (true) {
-    SetWindow(1, hv::kRows);
+    con_.SetTextWindow();
     con_.ClearScreen();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
     for (const char* entry : kMainMenuEntries) {

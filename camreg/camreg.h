@@ -86,8 +86,6 @@ class CamReg {
   bool SendToFile(CamFiles& files, ListAction action, const Camshaft& cam);
   // The record screen of a camshaft of the listing, as a change; Escape returns to the listing.
   void ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number);
-  // The text window of the record screen, kept for redrawing it after the lists are shown.
-  void SetWindow(int top, int bottom);
   bool FindCamshaft(CamFiles& files, std::uint32_t& record_number, std::string& record);
   void AskItem(Field item);
   int AskListNumber(std::string_view prompt);
@@ -155,10 +153,6 @@ class CamReg {
   hv::dbase::DbfAccess db_;
   std::string device_ = "lpt1:";
   CamRecord values_;
-  struct {
-    int top = 1;
-    int bottom = hv::kRows;
-  } window_;
   HgListForm form_;
 };
 

@@ -39,7 +39,7 @@ ListAction ActionOf(PartsChoice choice) {
 
 void CamReg::PartsMenu() {
   while (true) {
-    SetWindow(1, hv::kRows);
+    con_.SetTextWindow();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
     for (const char* entry : kPartsMenuEntries) {
       con_.PrintText(entry, kLineEnd);
@@ -55,7 +55,7 @@ void CamReg::PartsMenu() {
       RunPartsChoice(picked);
     } catch (const Escaped&) {
       // Left a list without saving it: CAM.DBT was closed on the way; the submenu again.
-      SetWindow(1, hv::kRows);
+      con_.SetTextWindow();
       con_.CloseDevice();
       con_.ClearScreen();
     }

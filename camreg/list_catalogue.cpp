@@ -5,6 +5,7 @@
 // is skipped and named.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -108,11 +109,23 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
     lists.push_back(*damaged);
     damaged.reset();
   };
+  // The walk never goes past the file's end, whatever a read answers.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(kMemoName, ec);
+  const std::uintmax_t blocks = ec ? 0 : (size + kMemoBlockSize - 1) / kMemoBlockSize;
   std::uint32_t block = 1;
   std::string text;
-  while (true) {
+  while (block < blocks) {
     const Status st = db.ReadMemo(memo, std::to_string(block), text);
     if (st == status::kNoRecord) break;
+    if (st != status::kOk && st != status::kCorrupt) {
+      // Not this block's fault (the file cannot be read or locked): the walk ends here, named.
+      close_damage(block);
+      lists.push_back(
+          {block, ListKind::kDamaged,
+           "CAM.DBT not read from block " + std::to_string(block) + " on: " + StatusWords(st)});
+      break;
+    }
     if (st != status::kOk || text.find('\0') != std::string::npos) {
       if (!damaged) {
         damaged = StoredList{block, ListKind::kDamaged,
@@ -133,9 +146,9 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
   // Lists a camshaft points at that the walk did not reach (inside another text, or past the end).
   for (const auto& [pointed, maker] : maker_of) {
     const std::uint32_t at = pointed;  // a lambda may not capture a structured binding (clang 14)
-    const bool inside_damage =
+    const bool already_listed =
         std::any_of(lists.begin(), lists.end(), [&](const StoredList& l) { return l.block == at; });
-    if (inside_damage) continue;
+    if (already_listed) continue;
     const Status st = db.ReadMemo(memo, std::to_string(pointed), text);
     const ListKind kind = maker ? ListKind::kMaker : ListKind::kOther;
     if (st == status::kOk && text.find('\0') == std::string::npos) {
@@ -155,10 +168,7 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
 
 void CamReg::ShowStoredLists() {
   // The question's screen, to be put back exactly as it was.
-  const hv::Screen saved = con_.screen();
-  const int fg = con_.foreground();
-  const int bg = con_.background();
-  const auto window = window_;
+  const hv::Console::State saved = con_.SaveState();
 
   std::vector<StoredList> lists;
   {
@@ -202,20 +212,8 @@ void CamReg::ShowStoredLists() {
   }
 
   // Back to the question's screen.
-  con_.SetTextWindow();
-  for (int row = 1; row <= hv::kRows; ++row) {
-    con_.MoveCursor(row, 1);
-    for (int col = 1; col <= hv::kCols; ++col) {
-      const hv::Cell& cell = saved.At(row, col);
-      con_.SetColors(cell.fg, cell.bg);
-      const char c = static_cast<char>(cell.ch);
-      con_.PrintText(std::string(1, c == '\r' || c == '\n' ? ' ' : c));
-    }
-  }
-  con_.SetTextWindow(window.top, window.bottom);
-  con_.MoveCursor(saved.cursor_row, saved.cursor_col, saved.cursor_visible ? 1 : 0,
-                  saved.cursor_block ? 0 : 12, 13);
-  con_.SetColors(fg, bg);
+  con_.RestoreState(saved);
+  con_.Refresh();
 }
 
 std::optional<int> CamReg::ListNumberAnswer(std::string_view typed) {

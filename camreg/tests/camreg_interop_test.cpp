@@ -40,7 +40,7 @@ int Shell(const std::string& command, std::string& output) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-std::string kBarText() { return std::string(1, static_cast<char>(179)); }
+std::string BarText() { return std::string(1, static_cast<char>(179)); }
 
 void WriteFile(const std::string& name, const std::string& text) {
   std::ofstream out(name, std::ios::binary);
@@ -297,7 +297,7 @@ TEST_F(CamRegInterop, SampleSetWorks) {
   EXPECT_EQ(view.Text(2),
             std::string(14, ' ') + "For Chevrolet small block 350 street hydraulic cams");
   EXPECT_EQ(view.Text(6).substr(0, 40),
-            kBarText() + " Hyd. lifters (16)     HL-1600        " + kBarText());
+            BarText() + " Hyd. lifters (16)     HL-1600        " + BarText());
   ProgramHarness other_view("n\r6\r6\r" + Trim(other) + "\r");
   Run(other_view);
   EXPECT_EQ(other_view.Text(2), "(For Chevrolet small block 350 street hydraulic cams)");

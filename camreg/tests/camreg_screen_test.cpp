@@ -391,7 +391,7 @@ TEST_F(CamRegScreen, MissingFileEndsWithItsName) {
 std::string NewListKeys(const std::vector<std::pair<std::string, std::string>>& parts,
                         const std::vector<std::string>& notes = {}) {
   std::string k = "Chevy small block\r";
-  for (const auto& [d, p] : parts) k += d + "\r" + p + "\r";
+  for (const auto& [d, p] : parts) k.append(d).append("\r").append(p).append("\r");
   k += "\r";
   for (const std::string& n : notes) k += n + "\r";
   if (!notes.empty()) k += "\r";  // closes the run of notes; the next empty line ends them

@@ -369,22 +369,25 @@ Status DbfAccess::ReadIndexed(int index_handle, int table_handle, std::string_vi
   } else {
     return status::kBadFindMode;
   }
-  std::vector<IndexedRecord> got(entries.size());
+  std::vector<std::string> records;
+  std::vector<Status> statuses;
+  Status rs = status::kOk;
   if (t && !entries.empty()) {
     std::vector<std::uint32_t> numbers;
     numbers.reserve(entries.size());
     for (const NdxEntry& e : entries) numbers.push_back(e.record);
-    std::vector<std::string> records;
-    std::vector<Status> statuses;
-    s = t->table->ReadRecordList(numbers, records, statuses);
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      got[i].status = s != status::kOk ? s : statuses[i];
-      if (s == status::kOk) got[i].record = std::move(records[i]);
-    }
+    rs = t->table->ReadRecordList(numbers, records, statuses);
   }
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    got[i].key = std::move(entries[i].key);
-    got[i].record_number = entries[i].record;
+  std::vector<IndexedRecord> got;
+  got.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    IndexedRecord& r = got.emplace_back();
+    r.key = std::move(entries[i].key);
+    r.record_number = entries[i].record;
+    if (t) {
+      r.status = rs != status::kOk ? rs : statuses[i];
+      if (rs == status::kOk) r.record = std::move(records[i]);
+    }
   }
   if (!got.empty()) {
     ix->position = {got.back().key, got.back().record_number};

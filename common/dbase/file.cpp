@@ -108,7 +108,7 @@ class PosixFile : public File {
     return Pwrite(offset, buffer, n);
   }
   Status Size(std::uint64_t& size) override {
-    if (locked_) {  // nobody else changes the size while the lock is held
+    if (locked_ && KnowSize()) {  // nobody else changes the size while the lock is held
       size = size_;
       return status::kOk;
     }
@@ -121,6 +121,7 @@ class PosixFile : public File {
       return status::kIoError;
     }
     size_ = size;
+    size_known_ = true;
     return status::kOk;
   }
   Status Sync() override {
@@ -131,18 +132,23 @@ class PosixFile : public File {
     // flock locks belong to the open file, so two opens of one file conflict even in one process.
     // A lock held by another program is waited for, within reason.
     const int op = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::chrono::steady_clock::time_point deadline{};  // set at the first wait
     int pause_us = 20;
     for (;;) {
       if (::flock(fd_, op) == 0) break;
       if (errno != EWOULDBLOCK && errno != EINTR) return status::kLocked;
-      if (std::chrono::steady_clock::now() > deadline) return status::kLocked;
+      const auto now = std::chrono::steady_clock::now();
+      if (deadline == std::chrono::steady_clock::time_point{})
+        deadline = now + std::chrono::seconds(30);
+      else if (now > deadline)
+        return status::kLocked;
       std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
       if (pause_us < 2000) pause_us *= 2;
     }
-    // The size under the lock bounds what the mappings may touch until the lock is let go.
-    locked_ = false;
-    if (!windows_.empty() && Fstat(size_) == status::kOk) locked_ = true;
+    // The size under the lock bounds what the mappings may touch until the lock is let go; it is
+    // taken when an access first needs it.
+    locked_ = !windows_.empty();
+    size_known_ = false;
     return status::kOk;
   }
   Status Unlock() override {
@@ -150,6 +156,15 @@ class PosixFile : public File {
     return ::flock(fd_, LOCK_UN) == 0 ? status::kOk : status::kLocked;
   }
   bool Writable() const override { return writable_; }
+  Status ReadKnown(std::uint64_t offset, void* buffer, std::size_t n) override {
+    // Guarded: a file cut shorter gives zeros past its end within its last page, or a fault (then
+    // the system call says what is there), never a crash.
+    if (locked_ && n > 0 && offset / kWindow == (offset + n - 1) / kWindow) {
+      unsigned char* w = WindowFor(offset / kWindow);
+      if (w != nullptr && GuardedCopy(buffer, w + offset % kWindow, n)) return status::kOk;
+    }
+    return ReadExact(offset, buffer, n);
+  }
   bool Stamp(FileStamp& stamp) override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return false;
@@ -202,7 +217,7 @@ class PosixFile : public File {
   // Serves the access through the mappings when the lock is held and the bytes lie inside the file;
   // false when it is for the system calls. A part whose window cannot be mapped goes through them.
   bool Mapped(std::uint64_t offset, void* buffer, std::size_t n, bool write, Status& s) {
-    if (!locked_ || offset > size_ || n > size_ - offset) return false;
+    if (!locked_ || !KnowSize() || offset > size_ || n > size_ - offset) return false;
     auto* b = static_cast<unsigned char*>(buffer);
     s = status::kOk;
     while (n > 0) {
@@ -253,8 +268,19 @@ class PosixFile : public File {
       }
       done += static_cast<std::size_t>(r);
     }
-    if (offset + n > size_) size_ = offset + n;
+    if (size_known_ && offset + n > size_) size_ = offset + n;
     return status::kOk;
+  }
+  // The size under the lock, taken once per lock; false (and no more mapped access until the next
+  // lock) when it cannot be had.
+  bool KnowSize() {
+    if (size_known_) return true;
+    if (Fstat(size_) != status::kOk) {
+      locked_ = false;
+      return false;
+    }
+    size_known_ = true;
+    return true;
   }
   Status Fstat(std::uint64_t& size) {
     struct stat st;
@@ -269,7 +295,8 @@ class PosixFile : public File {
   bool identity_known_ = false;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
-  bool locked_ = false;  // the lock is held and size_ was taken under it
+  bool locked_ = false;      // the lock is held: mapped access allowed
+  bool size_known_ = false;  // size_ was taken under the lock
   std::uint64_t size_ = 0;
   std::vector<Window> windows_;  // empty: no mappings
 };

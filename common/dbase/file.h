@@ -49,6 +49,13 @@ class File {
   // Lets a file serve accesses made under its lock through memory mappings of at most `bytes` in
   // all. Files that cannot (in memory, fault-injecting) ignore it.
   virtual void MapWhileLocked(std::size_t /*bytes*/) {}
+  // Reads n bytes the caller knows the file held (seen under a lock, nothing changed since): a
+  // mapped file serves them under its lock without asking the system for its size first, so
+  // bytes past the end of a file cut short (against the lock) read as zeros or fail. What the
+  // caller is not sure of goes through ReadAt.
+  virtual Status ReadKnown(std::uint64_t offset, void* buffer, std::size_t n) {
+    return ReadExact(offset, buffer, n);
+  }
   // The file's stamp now; false when the file cannot tell (in memory, fault-injecting), so that
   // every change has to be assumed.
   virtual bool Stamp(FileStamp& /*stamp*/) { return false; }

@@ -205,6 +205,11 @@ Status NdxIndex::Open(std::unique_ptr<File> file, std::unique_ptr<NdxIndex>& out
 
 Status NdxIndex::ReadHeader(bool first, bool exclusive) {
   unsigned char h[header::kFixedPart];
+  // A reader's quick look: an unchanged header needs nothing more. (A header never has root 0; a
+  // zeroed one here asks for the full look.)
+  if (!first && !exclusive && Get32At(header_, header::kRoot) != 0 &&
+      file_->ReadKnown(0, h, sizeof h) == status::kOk && std::memcmp(h, header_, sizeof h) == 0)
+    return status::kOk;
   Status s = file_->ReadExact(0, h, sizeof h);
   if (s != status::kOk) return s;
   // Readers trust an unchanged header; writers always look at the file's size too, since a writer
@@ -276,7 +281,10 @@ Status NdxIndex::GetPage(std::uint32_t page, const unsigned char*& data, bool en
   unsigned char* p = cache_data_.data() + slot * kNdxPage;
   if (cache_tags_[slot] != page) {
     cache_tags_[slot] = 0;
-    s = file_->ReadExact(std::uint64_t(page) * kNdxPage, p, kNdxPage);
+    // Pages below the limit were in the file when the header was last read, and the header is
+    // unchanged since: no need to ask the system for the file's size again.
+    const std::uint64_t at = std::uint64_t(page) * kNdxPage;
+    s = page < page_limit_ ? file_->ReadKnown(at, p, kNdxPage) : file_->ReadExact(at, p, kNdxPage);
     if (s != status::kOk) return s;
     const std::uint64_t n = NodeView(p, group_).count();
     if (n * static_cast<std::uint64_t>(group_) + node::kOverhead > kNdxPage)
@@ -464,12 +472,16 @@ void NdxIndex::KeepCursor(const Path& path, const NdxEntry& at) {
 // nothing has changed since it was kept. `done` is false when the step could not be taken that way
 // (the caller descends instead); a step that does not lead to a higher entry (a damaged file) is
 // not taken either.
-Status NdxIndex::StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done) {
+Status NdxIndex::StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done,
+                                bool stands_on_after) {
   done = false;
-  if (!cursor_ || !cursor_->valid || cursor_->epoch != epoch_ ||
-      cursor_->at.record != after.record || cursor_->at.key != after.key)
+  if (!cursor_ || !cursor_->valid || cursor_->epoch != epoch_) return status::kOk;
+  if (!stands_on_after && (cursor_->at.record != after.record || cursor_->at.key != after.key))
     return status::kOk;
-  Path path = cursor_->path;
+  // The step is made on the kept path itself; whatever goes wrong spends the cursor, and the
+  // caller's descent gives the answer.
+  cursor_->valid = false;
+  Path& path = cursor_->path;
   bool end = false;
   if (Advance(path, true, end) != status::kOk) return status::kOk;
   if (end) {
@@ -484,8 +496,8 @@ Status NdxIndex::StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done
   if (c < 0 || (c == 0 && v.record(at) <= after.record)) return status::kOk;
   out.key.assign(v.key(at, key_length_));
   out.record = v.record(at);
-  cursor_->path = path;
-  cursor_->at = out;
+  if (!stands_on_after) cursor_->at = out;  // else the caller sets it when its steps are done
+  cursor_->valid = true;
   done = true;
   return status::kOk;
 }
@@ -558,16 +570,27 @@ Status NdxIndex::FindEntries(std::string_view prefix, std::size_t count,
 
 // Appends up to `count` entries after `after` to `got`, the lock held.
 Status NdxIndex::AppendEntries(NdxEntry after, std::size_t count, std::vector<NdxEntry>& got) {
+  got.reserve(got.size() + std::min<std::size_t>(count, 4096));
   NdxEntry e;
+  // Once a step has put the cursor on the entry it gave, the next steps go on from the cursor
+  // without comparing it with that entry again; it learns where it stands when they stop.
+  bool on_last = false;
+  Status s = status::kOk;
   for (std::size_t i = 0; i < count; ++i) {
     op_visits_ = 0;  // each step is bounded as an operation of its own
-    Status s = NextLocked(after, e);
-    if (s == status::kNoMoreKeys) break;
-    if (s != status::kOk) return s;
+    bool done = false;
+    if (on_last) s = StepFromCursor(after, e, done, true);
+    if (!done) {
+      if (on_last && cursor_) cursor_->at = after;
+      s = NextLocked(after, e);
+    }
+    if (s != status::kOk) break;
     got.push_back(e);
     std::swap(after, e);
+    on_last = cursor_ && cursor_->valid && cursor_->epoch == epoch_;
   }
-  return status::kOk;
+  if (on_last && cursor_) cursor_->at = after;
+  return s == status::kNoMoreKeys ? status::kOk : s;
 }
 
 // The pages one change writes: new pages first, then changed pages from the leaf up, and the

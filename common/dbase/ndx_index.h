@@ -21,8 +21,8 @@
 // and slots down to it) is kept too, so that the entry after it costs a step, not a descent, while
 // the cache is valid and no change was made through this object. A change writes new pages first,
 // then changed pages from the leaves up, the header last. A file on disk is read and written
-// through the bounded mappings of File::MapWhileLocked, so an operation costs the lock and its size
-// check rather than a system call per page.
+// through the bounded mappings of File::MapWhileLocked, so a read that finds the header unchanged
+// costs the lock and no further system call, whatever pages it reads.
 #pragma once
 
 #include <cstdint>
@@ -118,7 +118,8 @@ class NdxIndex {
   Status FindLocked(std::string_view prefix, NdxEntry& out);
   Status NextLocked(const NdxEntry& after, NdxEntry& out);
   Status AppendEntries(NdxEntry after, std::size_t count, std::vector<NdxEntry>& got);
-  Status StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done);
+  Status StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done,
+                        bool stands_on_after = false);
   void KeepCursor(const Path& path, const NdxEntry& at);
   std::size_t CacheSlot(std::uint32_t page);
   void GrowCache();

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -19,6 +20,9 @@ using namespace hv::dbase;
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// iconv_open's failure value.
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 struct Driver {
   unsigned char id;
@@ -110,7 +114,7 @@ bool Build(const std::string& iconv_name, std::string& name, std::array<char32_t
       table[static_cast<std::size_t>(b)] = hv::Cp437ToUnicode(static_cast<unsigned char>(b));
   } else {
     iconv_t cd = iconv_open("UTF-32LE", iconv_name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    if (cd == kNoConverter) return false;
     for (int b = 128; b < 256; ++b)
       table[static_cast<std::size_t>(b)] = ByteThroughIconv(cd, static_cast<unsigned char>(b));
     iconv_close(cd);
@@ -201,13 +205,14 @@ std::string DescribeChar(char32_t c) {
   if (c == kReplacement) return std::string("a byte that is not UTF-8");
   std::string s = "\"";
   AppendUtf8(s, c);
-  return s + "\" (" + b + ")";
+  s.append("\" (").append(b).append(")");
+  return s;
 }
 
 bool Reencode(std::string_view text, const std::string& from, const std::string& to,
-              std::string& out, std::string& error) {
+              std::string& out, std::string& error, std::uint64_t first_line) {
   iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  if (cd == kNoConverter) {
     error = "encoding " + (to == "UTF-8" ? from : to) + " is not known";
     return false;
   }
@@ -223,7 +228,14 @@ bool Reencode(std::string_view text, const std::string& from, const std::string&
     out.append(buf.data(), buf.size() - ol);
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
       const std::size_t at = static_cast<std::size_t>(ip - in.data());
-      error = "byte " + std::to_string(at + 1) + " cannot be converted from " + from + " to " + to;
+      const std::size_t line_start = in.rfind('\n', at == 0 ? 0 : at - 1);
+      const std::uint64_t line =
+          first_line + static_cast<std::uint64_t>(std::count(in.begin(), in.begin() + at, '\n'));
+      const std::size_t column =
+          line_start == std::string::npos || at == 0 ? at + 1 : at - line_start;
+      error = "line " + std::to_string(line);
+      error.append(", byte ").append(std::to_string(column));
+      error.append(": cannot be converted from ").append(from).append(" to ").append(to);
       iconv_close(cd);
       return false;
     }
@@ -357,9 +369,8 @@ bool SplitNumber(std::string_view v, bool& negative, std::string& whole, std::st
 
 bool ValidDate(int y, int m, int d) {
   if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+  return d <= kDaysInMonth[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
 std::string Decoded(std::string_view bytes, const FieldCodec& codec, std::size_t& unmapped) {

@@ -50,9 +50,10 @@ unsigned char LanguageDriver(const std::string& path);
 // "U+20AC" and the character itself, for messages.
 std::string DescribeChar(char32_t c);
 
-// Converts a whole text between encodings (names as iconv knows them); false with the reason.
+// Converts a whole text between encodings (names as iconv knows them); false with the reason,
+// naming the line (counted from first_line) and the byte in it.
 bool Reencode(std::string_view text, const std::string& from, const std::string& to,
-              std::string& out, std::string& error);
+              std::string& out, std::string& error, std::uint64_t first_line = 1);
 
 // The value without its trailing blanks.
 std::string Trimmed(std::string_view v);

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -100,7 +102,9 @@ int Create(int argc, char** argv) {
     if (int r = Refused(mp, a.Has("--force"))) return r;
   const bool force = a.Has("--force");
   const DbfDate today = DbfTable::Today();
-  // The memo file first: a table whose memo file is missing would be refused by other tools.
+  // The memo file first: a table whose memo file is missing would be refused by other tools. A
+  // memo file made here goes again when the table cannot be written.
+  const bool memo_was_there = Exists(mp);
   if (memo) {
     Status s = WriteFileAtomically(mp, force, [](File& f) { return MemoFile::Create(f); });
     if (s != status::kOk) return Fail(mp + ": nothing was written", s);
@@ -109,7 +113,10 @@ int Create(int argc, char** argv) {
     return like ? CreateTableLike(*old, f, today)
                 : CreateTableOfFields(f, fields, today, kCodePage437);
   });
-  if (s != status::kOk) return Fail(path + ": nothing was written", s);
+  if (s != status::kOk) {
+    if (memo && !memo_was_there) ::unlink(mp.c_str());
+    return Fail(path + ": nothing was written", s);
+  }
   return kExitOk;
 }
 

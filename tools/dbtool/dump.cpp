@@ -74,8 +74,8 @@ int Dump(int argc, char** argv) {
       out.Write(utf8);
     } else {
       std::string converted;
-      if (!Reencode(utf8, "UTF-8", encoding, converted, error)) {
-        std::cerr << "dbtool: line " << line << " of the output: " << error << "\n";
+      if (!Reencode(utf8, "UTF-8", encoding, converted, error, line)) {
+        std::cerr << "dbtool: output " << error << "\n";
         encode_failed = true;
         return;
       }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 
 #include "dbase/key_expression.h"
 #include "dbase/maintenance.h"
@@ -127,6 +128,7 @@ class Loader {
       Json j = Json::parse(text, nullptr, false);
       if (j.is_discarded()) return Error(0, "not JSON text");
       if (!j.is_array()) return Error(0, "JSON text that is not an array of records");
+      unit_ = " record ";  // nlohmann::json keeps no line numbers: a record is named by its place
       int n = 0;
       for (auto& v : j) items.emplace_back(++n, std::move(v));
     }
@@ -146,7 +148,7 @@ class Loader {
     return true;
   }
 
-  const std::string& error() const { return error_; }
+  const std::string& Message() const { return error_; }
 
  private:
   // Field index of a column name; -1 for the deletion mark; -2 when the table has no such field.
@@ -192,7 +194,9 @@ class Loader {
   }
 
   bool Error(int line, const std::string& what) {
-    error_ = input_ + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " + what;
+    error_ = input_;
+    if (line > 0) error_.append(unit_).append(std::to_string(line));
+    error_.append(": ").append(what);
     return false;
   }
 
@@ -202,6 +206,7 @@ class Loader {
   const FieldCodec& codec_;
   std::string input_;
   std::string error_;
+  std::string unit_ = " line ";
 };
 
 int Load(int argc, char** argv) {
@@ -268,7 +273,7 @@ int Load(int argc, char** argv) {
   const bool parsed =
       format == "csv" ? loader.FromCsv(text, rows) : loader.FromJson(text, format == "jsonl", rows);
   if (!parsed) {
-    std::cerr << "dbtool: " << loader.error() << "; nothing was written\n";
+    std::cerr << "dbtool: " << loader.Message() << "; nothing was written\n";
     return kExitFault;
   }
   if (!HeaderSound(*t, error)) {
@@ -297,22 +302,21 @@ int Load(int argc, char** argv) {
                 << "\" names no field of " << path << "; nothing was written\n";
       return kExitFault;
     }
-    if (ix->unique() && !replace) {
-      // A key already there, or twice among the rows, would not go in: refused now.
-      std::vector<std::string> seen;
+    if (ix->unique()) {
+      // A key already there (unless --replace takes the records out), or twice among the rows,
+      // would not go in: refused now.
+      std::unordered_set<std::string> seen;
       for (const Row& row : rows) {
         if (row.record[0] == '*') continue;
         std::string key;
         keys[i].Build(row.record, ix->key_length(), key);
         NdxEntry e;
-        if (ix->Find(key, e) == status::kOk ||
-            std::find(seen.begin(), seen.end(), key) != seen.end()) {
+        if ((!replace && ix->Find(key, e) == status::kOk) || !seen.insert(key).second) {
           std::cerr << "dbtool: " << input << " line " << row.line << ": key \"" << key
                     << "\" is in the unique index " << index_paths[i]
                     << " already; nothing was written\n";
           return kExitFault;
         }
-        seen.push_back(key);
       }
     }
     indexes.push_back(std::move(ix));
@@ -340,6 +344,31 @@ int Load(int argc, char** argv) {
   const DbfDate today = DbfTable::Today();
   std::size_t loaded = 0;
   std::string failed_at, key;
+  // --replace: the records that were there are marked deleted and leave the indexes first (so a
+  // unique index takes the new rows' keys); dbtool pack removes them.
+  std::uint32_t replaced = 0;
+  std::string old;
+  for (std::uint32_t n = 1; replace && s == status::kOk && n <= old_count; ++n) {
+    s = t->ReadRecord(n, old);
+    if (s == status::kOk && old[0] != '*') {
+      old[0] = '*';
+      s = t->WriteRecord(n, old, today);
+      ++replaced;
+    }
+    if (s != status::kOk) {
+      failed_at = path;
+      break;
+    }
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      keys[i].Build(old, indexes[i]->key_length(), key);
+      s = indexes[i]->Delete(key, n);
+      if (s == status::kKeyMissing) s = status::kOk;  // the index had missed it already
+      if (s != status::kOk) {
+        failed_at = index_paths[i];
+        break;
+      }
+    }
+  }
   {
     Progress progress(path + ": load", rows.size());
     for (const Row& row : rows) {
@@ -366,31 +395,6 @@ int Load(int argc, char** argv) {
       }
       if (s != status::kOk) break;
       progress.Update(++loaded);
-    }
-  }
-  // --replace: the records that were there are marked deleted and leave the indexes; dbtool pack
-  // removes them.
-  std::uint32_t replaced = 0;
-  std::string rec;
-  for (std::uint32_t n = 1; replace && s == status::kOk && n <= old_count; ++n) {
-    s = t->ReadRecord(n, rec);
-    if (s == status::kOk && rec[0] != '*') {
-      rec[0] = '*';
-      s = t->WriteRecord(n, rec, today);
-      ++replaced;
-    }
-    if (s != status::kOk) {
-      failed_at = path;
-      break;
-    }
-    for (std::size_t i = 0; i < indexes.size(); ++i) {
-      keys[i].Build(rec, indexes[i]->key_length(), key);
-      s = indexes[i]->Delete(key, n);
-      if (s == status::kKeyMissing) s = status::kOk;  // the index had missed it already
-      if (s != status::kOk) {
-        failed_at = index_paths[i];
-        break;
-      }
     }
   }
   if (s == status::kOk && memo && (s = memo->Sync()) != status::kOk) failed_at = memo_path;

@@ -50,8 +50,11 @@ int Reindex(int argc, char** argv) {
       s = ReindexFile(*t, ip, entries);
       if (s == status::kOk) progress.Update(entries);
     }
-    if (s == status::kBadField)
-      return Fail(ip + ": its key expression names no field of " + path, s);
+    if (s == status::kBadField) {
+      std::string what = ip;
+      what.append(": its key expression names no field of ").append(path);
+      return Fail(what, s);
+    }
     if (s != status::kOk) return Fail(ip + ": not rebuilt, the old index is unchanged", s);
     std::cout << ip << ": " << entries << " entries\n";
   }

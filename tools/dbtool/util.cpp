@@ -87,7 +87,7 @@ std::map<std::string, std::string>& Details() {
 std::string Describe(const std::string& path, Status s) {
   auto it = Details().find(path);
   if (it != Details().end()) return it->second;
-  const std::string special = NotRegular(path);
+  std::string special = NotRegular(path);
   if (!special.empty()) return special;
   if (s == status::kUnreadable ||
       (s == status::kReadOnly && Exists(path) && ::access(path.c_str(), R_OK) != 0))

@@ -194,9 +194,9 @@ TEST(Dump, JsonHasTypedValuesAndLoadsBackAsItWas) {
   ASSERT_EQ(Db("dump T.DBF --format jsonl --deleted"), 0);
   EXPECT_TRUE(Has(Out(), "{\"_record\":1,\"_deleted\":true,\"NAME\":\"Roller\"")) << Out();
   // What dump wrote loads into a table like it and dumps the same, for every format.
-  for (const char* format : {"json", "jsonl", "csv"}) {
+  const auto round_trip = [](const std::string& format) {
     SCOPED_TRACE(format);
-    const std::string file = std::string("all.") + format;
+    const std::string file = "all." + format;
     ASSERT_EQ(Sh(kDbtool + " dump T.DBF --deleted --format " + format + " >" + file), 0);
     ASSERT_EQ(Db("create U.DBF --like T.DBF --force"), 0) << Err();
     ASSERT_EQ(Db("load U.DBF " + file), 0) << Err();
@@ -204,7 +204,8 @@ TEST(Dump, JsonHasTypedValuesAndLoadsBackAsItWas) {
     ASSERT_EQ(Sh(kDbtool + " dump U.DBF --deleted --format " + format + " >again"), 0);
     EXPECT_EQ(ReadBytes("again"), ReadBytes(file));
     ExpectOutsideToolsRead("U.DBF");
-  }
+  };
+  for (const char* format : {"json", "jsonl", "csv"}) round_trip(format);
 }
 
 TEST(Load, AddsEachRecordToTheNamedIndexesOrStopsBeforeWritingWithTheLine) {
@@ -241,6 +242,16 @@ TEST(Load, AddsEachRecordToTheNamedIndexesOrStopsBeforeWritingWithTheLine) {
     EXPECT_TRUE(Has(Err(), "nothing was written")) << Err();
     EXPECT_EQ(Snapshot({"T.DBF", "T.DBT", "T.NDX", "U.NDX"}), before);
   }
+  // --replace takes the records that were there out of the indexes before the rows go in, so the
+  // same keys go into a unique index again.
+  WriteBytes("all.csv", "A-1,.5,,\nB-2,.75,,\nC-3,,,\n");
+  ASSERT_EQ(Db("load T.DBF all.csv T.NDX U.NDX --replace"), 0) << Err();
+  EXPECT_TRUE(Has(Out(), "the 3 records that were there are marked deleted")) << Out();
+  EXPECT_EQ(Db("check T.DBF T.NDX U.NDX"), 0) << Out();
+  WriteBytes("twice.csv", "A-1,,,\nA-1,,,\n");
+  EXPECT_EQ(Db("load T.DBF twice.csv T.NDX U.NDX --replace"), 1);
+  EXPECT_TRUE(Has(Err(), "twice.csv line 2: key \"A-1      \" is in the unique index U.NDX"))
+      << Err();
   // No progress or other words on stderr when it is not a terminal.
   WriteBytes("more.csv", "D-4,,,\n");
   ASSERT_EQ(Db("load T.DBF more.csv T.NDX U.NDX"), 0);
@@ -405,6 +416,29 @@ TEST(Failures, OutputThatWasNotWrittenIsNotSuccess) {
   }
 }
 
+// A disk that fills up (here a file size limit) while a file is written leaves the old file or
+// none, never a part-written one.
+TEST(Failures, CreateAndReindexOnAFullDiskLeaveTheOldFileOrNone) {
+  ScratchDir dir;
+  // 20 fields make a header of more than the 512 bytes allowed; the memo file's header fits.
+  std::string fields;
+  for (int i = 0; i < 20; ++i) fields += " F" + std::to_string(i) + ":C:10";
+  EXPECT_EQ(Sh("trap '' XFSZ; ulimit -f 1; exec " + kDbtool + " create T.DBF B:M" + fields), 1);
+  EXPECT_TRUE(Has(Err(), "nothing was written")) << Err();
+  EXPECT_FALSE(std::filesystem::exists("T.DBF"));
+  EXPECT_FALSE(std::filesystem::exists("T.DBT"));
+  ASSERT_NO_FATAL_FAILURE(MakeSet());
+  std::string rows;
+  for (int i = 0; i < 400; ++i) rows += "P-" + std::to_string(i) + ",x,\n";
+  WriteBytes("in.csv", rows);
+  ASSERT_EQ(Db("load T.DBF in.csv T.NDX"), 0) << Err();
+  const std::string before = Snapshot({"T.DBF", "T.NDX"});
+  EXPECT_EQ(Sh("trap '' XFSZ; ulimit -f 8; exec " + kDbtool + " reindex T.DBF T.NDX"), 1);
+  EXPECT_TRUE(Has(Err(), "T.NDX: not rebuilt, the old index is unchanged")) << Err();
+  EXPECT_EQ(Snapshot({"T.DBF", "T.NDX"}), before);
+  EXPECT_EQ(Db("check T.DBF T.NDX"), 0) << Out();
+}
+
 TEST(Failures, APipeInATablesPlaceIsRefusedAtOnce) {
   ScratchDir dir;
   ASSERT_EQ(::mkfifo("P.DBF", 0644), 0);
@@ -448,12 +482,26 @@ TEST(Failures, NamesInWordsAndNamesThatDifferOnlyInCase) {
 }
 
 TEST(Failures, AFileWithoutReadPermissionCannotBeRead) {
-  if (::geteuid() == 0) GTEST_SKIP() << "run as root, which reads every file";
+  // Root reads every file: as root, dbtool runs as the user nobody for this test.
+  std::string as_user;
+  if (::geteuid() == 0) {
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "run as root without setpriv to run dbtool as another user";
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
   ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   ASSERT_NO_FATAL_FAILURE(MakeSet());
   ASSERT_EQ(::chmod("T.DBF", 0200), 0);
-  EXPECT_EQ(Db("dump T.DBF"), 1);
-  EXPECT_TRUE(Has(Err(), "T.DBF: cannot be read (no permission to read it)")) << Err();
+  for (const char* args : {"dump T.DBF", "info T.DBF", "load T.DBF in.csv", "reindex T.DBF T.NDX",
+                           "pack T.DBF", "schema T.DBF"}) {
+    SCOPED_TRACE(args);
+    WriteBytes("in.csv", "A-1,x,\n");
+    EXPECT_EQ(Sh(as_user + kDbtool + " " + args), 1);
+    EXPECT_TRUE(Has(Err(), "dbtool: T.DBF: ") &&
+                Has(Err(), "cannot be read (no permission to read it)"))
+        << Err();
+  }
 }
 
 TEST(Reindex, RefusesADamagedTableAndCutsNoRecordAwayWhileRepairMendsIt) {

@@ -1,6 +1,7 @@
 // Several programs on the same files: two writers at once lose nothing; a writer killed at random
 // points leaves files that open, and dbtool reindex and check bring them back with every record
 // whose append completed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,7 +43,8 @@ pid_t StartWriter(const std::string& dir, const std::string& tag, int count,
                   const std::string& out) {
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (std::freopen(out.c_str(), "w", stdout) == nullptr) ::_exit(126);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(127);
     ::execl(kWriter.c_str(), kWriter.c_str(), dir.c_str(), tag.c_str(),
             std::to_string(count).c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
