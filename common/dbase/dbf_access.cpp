@@ -83,9 +83,10 @@ struct DbfAccess::Impl {
     return s;
   }
   // kReplaced when the file under a handle's name is no longer the one the handle has open.
-  // A write always looks; a read looks when the last look is more than a moment old, so a scan of
-  // many calls costs a clock reading a call, not a system call (what it may read in that moment
-  // is the old file whole).
+  // A write to a table or memo file always looks (the layer looks again under the lock); an index
+  // call looks when the last look is more than a moment old, so a scan of many calls costs a clock
+  // reading a call, not a system call: an index replaced by a rebuild is left empty, so a call in
+  // that moment fails with kReplaced rather than going on with the old one.
   template <typename T>
   Status Fresh(T& slot, bool writing = false) {
     const auto now = std::chrono::steady_clock::now();
@@ -399,7 +400,7 @@ Status DbfAccess::ReadIndexed(int index_handle, int table_handle, std::string_vi
 Status DbfAccess::AddKey(int handle, std::string_view key, std::uint32_t record_number) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
-  if (Status f = impl_->Fresh(*ix, true)) return f;
+  if (Status f = impl_->Fresh(*ix)) return f;
   Status s = ix->index->Add(key, record_number);
   if (s == status::kOk) ix->changed = true;
   return impl_->Result(ix->name, s);
@@ -408,7 +409,7 @@ Status DbfAccess::AddKey(int handle, std::string_view key, std::uint32_t record_
 Status DbfAccess::DeleteKey(int handle, std::string_view key, std::uint32_t record_number) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
-  if (Status f = impl_->Fresh(*ix, true)) return f;
+  if (Status f = impl_->Fresh(*ix)) return f;
   Status s = ix->index->Delete(key, record_number);
   if (s == status::kOk) ix->changed = true;
   return impl_->Result(ix->name, s);

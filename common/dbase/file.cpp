@@ -175,10 +175,15 @@ class PosixFile : public File {
   }
   bool Replaced() override {
     if (path_.empty()) return false;
-    struct stat mine, named;
-    if (::fstat(fd_, &mine) != 0) return false;
-    return ::stat(path_.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
-           mine.st_ino != named.st_ino;
+    if (!identity_known_) {  // what the descriptor names never changes
+      struct stat mine;
+      if (::fstat(fd_, &mine) != 0) return false;
+      dev_ = mine.st_dev;
+      ino_ = mine.st_ino;
+      identity_known_ = true;
+    }
+    struct stat named;
+    return ::stat(path_.c_str(), &named) != 0 || named.st_dev != dev_ || named.st_ino != ino_;
   }
   void MapWhileLocked(std::size_t bytes) override {
     if (!windows_.empty()) return;
@@ -286,7 +291,10 @@ class PosixFile : public File {
 
   int fd_;
   bool writable_;
-  std::string path_;         // whole; empty for a file without a name to look at
+  std::string path_;  // whole; empty for a file without a name to look at
+  bool identity_known_ = false;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
   bool locked_ = false;      // the lock is held: mapped access allowed
   bool size_known_ = false;  // size_ was taken under the lock
   std::uint64_t size_ = 0;

@@ -373,6 +373,9 @@ Status ReindexFile(DbfTable& table, const std::string& index_path, std::uint32_t
     return ReindexTable(table, *fresh, written);
   });
   if (s != status::kOk) return s;
+  // Whoever still has the old file open, or waited for its lock to change it, finds it empty
+  // (kReplaced) instead of going on with entries nobody will read again.
+  old_file->Truncate(0);
   entries = written;
   return status::kOk;
 }

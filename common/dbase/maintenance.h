@@ -53,9 +53,9 @@ Status LiveRecordsInKeyOrder(DbfTable& table, std::string_view expression, int k
 // Rebuilds the index file at `index_path` from `table`, with the key expression, key length and
 // unique flag it has: the new index is written beside it, synced and renamed over it, all under
 // the old file's exclusive lock, so a kill or a full disk leaves the old index or the new one.
-// A writer that waited for that lock finds the old file renamed away and writes nothing
-// (kReplaced); DbfAccess tells its readers too. A table whose header does not match its fields or
-// its size is refused (kHeaderMismatch).
+// The old file is left empty: a writer that waited for its lock, or a reader that still has it
+// open, gets kReplaced rather than going on with entries nobody will read again. A table whose
+// header does not match its fields or its size is refused (kHeaderMismatch).
 Status ReindexFile(DbfTable& table, const std::string& index_path, std::uint32_t& entries);
 
 // New, empty files written whole, as WriteFileAtomically does (kExists without `replace` when

@@ -113,10 +113,9 @@ class NdxIndex::Op {
   Op(NdxIndex& ix, LockKind kind) : ix_(ix), lock_(*ix.file_, kind) {
     status_ = lock_.status();
     if (kind == LockKind::kExclusive) ++ix_.epoch_;  // a change may follow: the cursor is spent
-    // A change goes into the file that bears the name: not into one renamed away meanwhile.
-    if (status_ == status::kOk && kind == LockKind::kExclusive && ix_.file_->Replaced())
-      status_ = status::kReplaced;
     if (status_ == status::kOk) status_ = ix_.ReadHeader(false, kind == LockKind::kExclusive);
+    // A rebuild that renames a new file over this one leaves this one empty: say so in its words.
+    if (status_ == status::kCorrupt && ix_.file_->Replaced()) status_ = status::kReplaced;
     ix_.op_visits_ = 0;
   }
   Status status() const { return status_; }

@@ -571,8 +571,9 @@ TEST(IndexHealth, AUniqueIndexMatchesWithOneEntryForEachKey) {
   EXPECT_EQ(m.reason, "it has 2 entries for 3 live records");
 }
 
-// A writer that waits on the lock while another program writes a new file and renames it over the
-// old one writes into neither: not into the old file, which nobody will read again.
+// A writer that waits on the lock while another program writes a new table and renames it over
+// the old one writes into neither: not into the old file, which nobody will read again. An index
+// that a rebuild replaced is left empty, and whoever still has it open is told.
 TEST(IndexHealth, AWriterThatWaitedForAReplacementWritesNothing) {
   ScratchDir dir;
   ASSERT_EQ(CreateTableFile("T.DBF", {{"NAME", 'C', 5}}, {2026, 1, 2}, false), status::kOk);
@@ -584,26 +585,37 @@ TEST(IndexHealth, AWriterThatWaitedForAReplacementWritesNothing) {
   std::unique_ptr<NdxIndex> index;
   ASSERT_EQ(OpenPosixFile("T.NDX", true, false, f), status::kOk);
   ASSERT_EQ(NdxIndex::Open(std::move(f), index), status::kOk);
-  for (const char* name : {"T.DBF", "T.NDX"}) {
+  {
     std::unique_ptr<File> old;
-    ASSERT_EQ(OpenPosixFile(name, true, false, old), status::kOk);
+    ASSERT_EQ(OpenPosixFile("T.DBF", true, false, old), status::kOk);
     ASSERT_EQ(old->Lock(LockKind::kExclusive), status::kOk);
     std::thread replacer([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      const bool is_table = std::string(name) == "T.DBF";
-      EXPECT_EQ(is_table ? CreateTableFile(name, {{"NAME", 'C', 5}}, {2026, 1, 3}, true)
-                         : CreateIndexFile(name, "NAME", 5, false, true),
-                status::kOk);
+      EXPECT_EQ(CreateTableFile("T.DBF", {{"NAME", 'C', 5}}, {2026, 1, 3}, true), status::kOk);
       old->Unlock();
     });
     std::uint32_t n = 0;
-    const Status s = std::string(name) == "T.DBF" ? table->AppendRecord(" ABCDE", {2026, 1, 3}, n)
-                                                  : index->Add("ABCDE", 1);
+    const Status s = table->AppendRecord(" ABCDE", {2026, 1, 3}, n);
     replacer.join();
-    EXPECT_EQ(s, status::kReplaced) << name;
+    EXPECT_EQ(s, status::kReplaced);
+    EXPECT_EQ(ReadBytes("T.DBF").size(), 32u + 32 + 1 + 1);  // the new table, still empty
   }
-  EXPECT_EQ(ReadBytes("T.DBF").size(), 32u + 32 + 1 + 1);  // the new table, empty
-  EXPECT_EQ(ReadBytes("T.NDX").size(), 2 * kNdxPage);      // the new index, empty
+  std::unique_ptr<DbfTable> fresh;
+  ASSERT_EQ(OpenPosixFile("T.DBF", true, false, f), status::kOk);
+  ASSERT_EQ(DbfTable::Open(std::move(f), fresh), status::kOk);
+  std::uint32_t n = 0;
+  ASSERT_EQ(fresh->AppendRecord(" ABCDE", {2026, 1, 3}, n), status::kOk);
+  std::uint32_t entries = 0;
+  ASSERT_EQ(ReindexFile(*fresh, "T.NDX", entries), status::kOk);
+  EXPECT_EQ(index->Add("ZZZZZ", 1), status::kReplaced);
+  NdxEntry e;
+  EXPECT_EQ(index->Find("", e), status::kReplaced);
+  std::unique_ptr<NdxIndex> now;
+  ASSERT_EQ(OpenPosixFile("T.NDX", false, false, f), status::kOk);
+  ASSERT_EQ(NdxIndex::Open(std::move(f), now), status::kOk);
+  ASSERT_EQ(now->Find("", e), status::kOk);
+  EXPECT_EQ(e.key, "ABCDE");
+  EXPECT_EQ(now->Next(e, e), status::kNoMoreKeys);
 }
 
 // A reindex killed at any moment leaves the old index or the new one, each whole and sound.
