@@ -27,7 +27,9 @@ constexpr Span kExpression{24, kNdxPage - 24};  // the key expression, ending wi
 constexpr std::size_t kFixedPart = kExpression.offset;  // what an operation re-reads
 }  // namespace header
 namespace node {
-constexpr Span kEntryCount{0, 4};    // entries n; an interior page has n + 1 children
+// Entries n; an interior page has n + 1 children. 32 bits, as the other readers take it (Perl's
+// XBase::Index, xbase64): a high half that is not zero makes a count no page can hold.
+constexpr Span kEntryCount{0, 4};
 constexpr std::size_t kEntries = 4;  // entry i at kEntries + i * entry size
 // Within an entry.
 constexpr Span kChild{0, 4};   // child page, 0 on a leaf
@@ -112,6 +114,8 @@ class NdxIndex::Op {
     status_ = lock_.status();
     if (kind == LockKind::kExclusive) ++ix_.epoch_;  // a change may follow: the cursor is spent
     if (status_ == status::kOk) status_ = ix_.ReadHeader(false, kind == LockKind::kExclusive);
+    // A rebuild that renames a new file over this one leaves this one empty: say so in its words.
+    if (status_ == status::kCorrupt && ix_.file_->Replaced()) status_ = status::kReplaced;
     ix_.op_visits_ = 0;
   }
   Status status() const { return status_; }
@@ -771,31 +775,33 @@ Status NdxIndex::FindEntry(std::string_view key, std::uint32_t record, Path& pat
   }
 }
 
-// Shares the entries of two neighbouring nodes A and B (children a and a + 1 of `parent`) out
-// evenly between them, with the separator between them in the parent brought up to date.
-void NdxIndex::EvenOut(Node& A, Node& B, Node& parent, int a) const {
+// Shares the entries of two neighbouring nodes `left` and `right` (children a and a + 1 of
+// `parent`) out evenly between them, with the separator between them in the parent brought up to
+// date.
+void NdxIndex::EvenOut(Node& left, Node& right, Node& parent, int a) const {
   const std::size_t kl = static_cast<std::size_t>(key_length_);
-  const int na = static_cast<int>(A.keys.size() / kl), nb = static_cast<int>(B.keys.size() / kl);
-  if (A.leaf) {
-    std::string keys = A.keys + B.keys;
-    std::vector<std::uint32_t> recs = A.recs;
-    recs.insert(recs.end(), B.recs.begin(), B.recs.end());
+  const int na = static_cast<int>(left.keys.size() / kl),
+            nb = static_cast<int>(right.keys.size() / kl);
+  if (left.leaf) {
+    std::string keys = left.keys + right.keys;
+    std::vector<std::uint32_t> recs = left.recs;
+    recs.insert(recs.end(), right.recs.begin(), right.recs.end());
     const int h = (na + nb) / 2;
-    A.keys = keys.substr(0, std::size_t(h) * kl);
-    A.recs.assign(recs.begin(), recs.begin() + h);
-    B.keys = keys.substr(std::size_t(h) * kl);
-    B.recs.assign(recs.begin() + h, recs.end());
-    parent.keys.replace(std::size_t(a) * kl, kl, A.keys.substr(std::size_t(h - 1) * kl, kl));
+    left.keys = keys.substr(0, std::size_t(h) * kl);
+    left.recs.assign(recs.begin(), recs.begin() + h);
+    right.keys = keys.substr(std::size_t(h) * kl);
+    right.recs.assign(recs.begin() + h, recs.end());
+    parent.keys.replace(std::size_t(a) * kl, kl, left.keys.substr(std::size_t(h - 1) * kl, kl));
   } else {
-    std::string keys = A.keys + parent.keys.substr(std::size_t(a) * kl, kl) + B.keys;
-    std::vector<std::uint32_t> kids = A.kids;
-    kids.insert(kids.end(), B.kids.begin(), B.kids.end());
+    std::string keys = left.keys + parent.keys.substr(std::size_t(a) * kl, kl) + right.keys;
+    std::vector<std::uint32_t> kids = left.kids;
+    kids.insert(kids.end(), right.kids.begin(), right.kids.end());
     const int h = (na + nb + 1) / 2;
-    A.keys = keys.substr(0, std::size_t(h) * kl);
-    A.kids.assign(kids.begin(), kids.begin() + h + 1);
+    left.keys = keys.substr(0, std::size_t(h) * kl);
+    left.kids.assign(kids.begin(), kids.begin() + h + 1);
     parent.keys.replace(std::size_t(a) * kl, kl, keys.substr(std::size_t(h) * kl, kl));
-    B.keys = keys.substr(std::size_t(h + 1) * kl);
-    B.kids.assign(kids.begin() + h + 1, kids.end());
+    right.keys = keys.substr(std::size_t(h + 1) * kl);
+    right.kids.assign(kids.begin() + h + 1, kids.end());
   }
 }
 
@@ -854,26 +860,33 @@ Status NdxIndex::Delete(std::string_view key, std::uint32_t record) {
     s = ParseNode(other_page, other);
     if (s != status::kOk) return s;
     if (other.leaf != cur.leaf || other.page == cur.page) return status::kCorrupt;
-    Node A = i < pn ? std::move(cur) : std::move(other);
-    Node B = i < pn ? std::move(other) : std::move(cur);
-    const int na = static_cast<int>(A.keys.size() / kl), nb = static_cast<int>(B.keys.size() / kl);
-    const bool fits = A.leaf ? na + nb <= keys_per_page_ : na + nb + 1 <= keys_per_page_;
+    Node left, right;  // children a and a + 1
+    if (i < pn) {
+      left = std::move(cur);
+      right = std::move(other);
+    } else {
+      left = std::move(other);
+      right = std::move(cur);
+    }
+    const int na = static_cast<int>(left.keys.size() / kl),
+              nb = static_cast<int>(right.keys.size() / kl);
+    const bool fits = left.leaf ? na + nb <= keys_per_page_ : na + nb + 1 <= keys_per_page_;
     if (!fits) {
-      EvenOut(A, B, parent, a);
-      change.dirty.push_back(std::move(A));
-      change.dirty.push_back(std::move(B));
+      EvenOut(left, right, parent, a);
+      change.dirty.push_back(std::move(left));
+      change.dirty.push_back(std::move(right));
       change.dirty.push_back(std::move(parent));
       break;
     }
-    if (!A.leaf) A.keys += parent.keys.substr(std::size_t(a) * kl, kl);
-    A.keys += B.keys;
-    if (A.leaf)
-      A.recs.insert(A.recs.end(), B.recs.begin(), B.recs.end());
+    if (!left.leaf) left.keys += parent.keys.substr(std::size_t(a) * kl, kl);
+    left.keys += right.keys;
+    if (left.leaf)
+      left.recs.insert(left.recs.end(), right.recs.begin(), right.recs.end());
     else
-      A.kids.insert(A.kids.end(), B.kids.begin(), B.kids.end());
+      left.kids.insert(left.kids.end(), right.kids.begin(), right.kids.end());
     parent.keys.erase(std::size_t(a) * kl, kl);
     parent.kids.erase(parent.kids.begin() + a + 1);
-    change.dirty.push_back(std::move(A));  // B is left behind, unreachable
+    change.dirty.push_back(std::move(left));  // right is left behind, unreachable
     cur = std::move(parent);
     --level;
   }
@@ -954,7 +967,8 @@ class NdxIndex::PageWriter {
   std::vector<unsigned char> batch_;
 };
 
-Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records) {
+Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records,
+                         std::size_t* written) {
   const std::size_t kl = static_cast<std::size_t>(key_length_);
   if (keys.size() != records.size() * kl) return status::kKeyLength;
   if (!file_->Writable()) return status::kReadOnly;
@@ -972,6 +986,7 @@ Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_
   if ((s = file_->ReadExact(0, old_bytes.data(), old_bytes.size())) != status::kOk) return s;
   const std::uint32_t old_root = root_, old_total = total_;
   s = WriteTree(keys, records, order);
+  if (s == status::kOk && written != nullptr) *written = order.size();
   if (s != status::kOk) {
     file_->WriteAt(0, old_bytes.data(), old_bytes.size());
     file_->Truncate(old_size);

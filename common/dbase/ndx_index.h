@@ -91,7 +91,9 @@ class NdxIndex {
   // Add, Delete and Rebuild leave the file byte for byte as it was when one of their writes fails.
   // Replaces the whole tree with the given entries, built bottom-up. `keys` holds the keys one
   // after the other, each key_length() long; they need not be sorted.
-  Status Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records);
+  // `written` (when given): the entries the tree holds (in a unique index, one for each key).
+  Status Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records,
+                 std::size_t* written = nullptr);
   // Walks every entry in order and reports faults of structure (a page out of range or reached
   // twice, a count above the page's room, leaves at different depths, keys out of order or above
   // their page's separator). Returns kOk when the walk could be made, whatever the faults.
@@ -132,7 +134,7 @@ class NdxIndex {
   Status FindInsertSlot(std::string_view key, std::uint32_t record, Path& path);
   Status FindEntry(std::string_view key, std::uint32_t record, Path& path);
   void SplitNode(Node& cur, Node& right, std::string& sep) const;
-  void EvenOut(Node& A, Node& B, Node& parent, int a) const;
+  void EvenOut(Node& left, Node& right, Node& parent, int a) const;
   std::uint32_t AllocPage() { return next_alloc_++; }
   void InvalidateCache();
 
