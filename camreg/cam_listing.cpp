@@ -194,7 +194,7 @@ CamReg::ListScope CamReg::AskListScope(bool print) {
 void CamReg::CamshaftList(bool print) {
   const ListScope scope = AskListScope(print);
   CamFiles files(db_);
-  OpenCamFiles(files);
+  if (!OpenCamFiles(files)) return;
   ListReader reader(db_, files.table, scope.by_family ? files.family : files.hg, scope.prefixes);
   hv::Channel channel = hv::kScreen;
   std::string printer_error;

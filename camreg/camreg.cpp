@@ -62,7 +62,13 @@ void CamReg::EndWithFileMessage(std::string_view name, Status st, std::string_vi
   con_.SetTextWindow();
   con_.ClearScreen();
   con_.MoveCursor(10, 5);
+  // The facade's words for the failure, which name the file ("CAM.DBF: file cannot be read").
   std::string what = detail.empty() ? std::string(hv::dbase::StatusText(st)) : std::string(detail);
+  const std::string& message = db_.LastMessage();
+  const std::string prefix = std::string(name) + ": ";
+  if (detail.empty() && message.compare(0, prefix.size(), prefix) == 0) {
+    what = message.substr(prefix.size());
+  }
   con_.PrintText("CAMREG cannot work with " + std::string(name) + ": " + what + ".", kLineEnd);
   const std::string advice =
       MendingAdvice(".", name, st == hv::dbase::status::kNotFound && detail.empty());

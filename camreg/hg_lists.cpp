@@ -85,6 +85,7 @@ int CamReg::OpenMemo() {
   int handle = -1;
   Status st = db_.OpenMemo(kMemoName, 0, handle);
   if (st != status::kOk) EndWithFileMessage(kMemoName, st);
+  ShowNotices();
   return handle;
 }
 
@@ -129,6 +130,7 @@ bool CamReg::AskStoredList(MemoSession& memo, std::string_view prompt, std::stri
 }
 
 void CamReg::HgList(ListAction action) {
+  if (action != ListAction::kView && !SetCanBeChanged({kMemoName})) return;
   MemoSession memo(*this);
   const hv::Channel screen = con_.OpenDevice("scrn:");
   std::string number, text;

@@ -3,11 +3,13 @@
 // and printed and saved as a new list.
 #include <vector>
 
+#include "cam_files.h"
 #include "camreg_shared.h"
 
 namespace camreg {
 
 void CamReg::OtherList(ListAction action) {
+  if (action != ListAction::kView && !SetCanBeChanged({kMemoName})) return;
   MemoSession memo(*this);
   std::string number, text;
   bool missing = false;
