@@ -174,6 +174,7 @@ CamReg::ListScope CamReg::ScopeOf(std::string_view typed) {
 }
 
 CamReg::ListScope CamReg::AskListScope(bool print) {
+  con_.SetHelpTopic("listing");
   con_.MoveCursor(3, 20);
   con_.PrintText(print ? "Print the list of camshafts" : "View the list of camshafts");
   con_.MoveCursor(5, 20);
@@ -270,6 +271,10 @@ void CamReg::ShowCamshaftPages(const ListScope& scope, CamFiles& files, ListRead
       }
       const std::string key = PressAnyKey();
       if (key == hv::keys::Char(hv::keys::kEscape)) return;
+      if (key == hv::keys::Extended(hv::keys::kF1)) {
+        con_.ShowHelp();  // then the same page again
+        continue;
+      }
       if (key.size() != 1 || key[0] < '1' || key[0] > '9' || rows.empty()) break;
       OpenListedRow(files, rows, key[0]);
     }

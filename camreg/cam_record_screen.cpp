@@ -313,6 +313,7 @@ bool CamReg::SendToFile(CamFiles& files, ListAction action, const Camshaft& cam)
 
 void CamReg::AddOrChange(ListAction action) {
   const bool add = action == ListAction::kAdd;
+  con_.SetHelpTopic(add ? "add" : "record");
   const std::vector<std::string> written = {kTableName, kHgIndexName, kFamilyIndexName};
   if (add && !SetCanBeChanged(written)) return;
   // A change on a read-only set shows the camshafts without asking what to change.
@@ -361,6 +362,7 @@ void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) 
   cam.old_hg = values_[kPartNumber];
   cam.old_family = values_[kFamilyKey];
   con_.SetTextWindow();
+  con_.SetHelpTopic("record");
   if (db_.CheckWritable({kTableName, kHgIndexName, kFamilyIndexName}) == status::kReadOnly) {
     view_only_ = db_.LastMessage();
   }
@@ -372,10 +374,12 @@ void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) 
     // Back to the listing without writing.
   }
   view_only_.clear();
+  con_.SetHelpTopic("listing");
   con_.SetTextWindow();
 }
 
 void CamReg::Delete() {
+  con_.SetHelpTopic("delete");
   if (!SetCanBeChanged({kTableName, kHgIndexName, kFamilyIndexName})) return;
   std::string key = AskPartNumber("Haldravek Gear Part No. of camshaft to be deleted: ");
   CamFiles files(db_);

@@ -2,6 +2,7 @@
 
 #include "cam_files.h"
 #include "camreg_shared.h"
+#include "console/help.h"
 
 namespace camreg {
 
@@ -30,6 +31,9 @@ void CamReg::Run() {
     ~EscapeHandler() { con.SetEscapeHandler(nullptr); }
     hv::Console& con;
   } escape(con_);
+  static const hv::HelpBook book(kHelpText);
+  con_.SetHelpBook(&book);
+  con_.SetHelpTopic("general");
   StartUp();
   MainMenu();
 }
@@ -125,6 +129,7 @@ void CamReg::StartUp() {
 
 void CamReg::MainMenu() {
   while (true) {
+    con_.SetHelpTopic("menu");
     con_.SetTextWindow();
     con_.ClearScreen();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);

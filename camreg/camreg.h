@@ -51,6 +51,9 @@ enum class ChooseOption : std::int16_t { kEditParts = 1, kEditNotes = 2, kSave =
 // What the editing screen of a maker's list shows with item numbers.
 enum class EditKind { kParts, kNotes };
 
+// The help pages of CAMREG's screens (help.txt, built in), shown on F1 at every question.
+extern const std::string_view kHelpText;
+
 class CamReg {
  public:
   explicit CamReg(hv::Runtime& rt);

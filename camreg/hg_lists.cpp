@@ -39,6 +39,7 @@ ListAction ActionOf(PartsChoice choice) {
 
 void CamReg::PartsMenu() {
   while (true) {
+    con_.SetHelpTopic("parts");
     con_.SetTextWindow();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
     for (const char* entry : kPartsMenuEntries) {
@@ -130,6 +131,7 @@ bool CamReg::AskStoredList(MemoSession& memo, std::string_view prompt, std::stri
 }
 
 void CamReg::HgList(ListAction action) {
+  con_.SetHelpTopic("partslist");
   if (action != ListAction::kView && !SetCanBeChanged({kMemoName})) return;
   MemoSession memo(*this);
   const hv::Channel screen = con_.OpenDevice("scrn:");

@@ -9,6 +9,7 @@
 namespace camreg {
 
 void CamReg::OtherList(ListAction action) {
+  con_.SetHelpTopic("otherlist");
   if (action != ListAction::kView && !SetCanBeChanged({kMemoName})) return;
   MemoSession memo(*this);
   std::string number, text;
