@@ -175,8 +175,7 @@ void CamReg::AskItem(Field item) {
 }
 
 void CamReg::ShowViewOnly() {
-  con_.MoveCursor(25, 1);
-  con_.PrintText(Fit(Printable(view_only_) + ": camshafts can be viewed, not changed.", 79));
+  con_.PrintAt(25, 1, Fit(Printable(view_only_) + ": camshafts can be viewed, not changed.", 79));
 }
 
 void CamReg::ShowRecord() {

@@ -110,12 +110,9 @@ bool CamReg::SetCanBeChanged(const std::vector<std::string>& names) {
   if (db_.CheckWritable(names) != status::kReadOnly) return true;
   con_.SetTextWindow();
   con_.ClearScreen();
-  con_.MoveCursor(10, 5);
-  con_.PrintText("The camshaft list cannot be changed here:", kLineEnd);
-  con_.MoveCursor(11, 5);
-  con_.PrintText(Printable(db_.LastMessage()).substr(0, hv::kCols - 6) + ".", kLineEnd);
-  con_.MoveCursor(13, 5);
-  con_.PrintText("Viewing, listing and printing still work.", kLineEnd);
+  con_.PrintAt(10, 5, "The camshaft list cannot be changed here:", kLineEnd);
+  con_.PrintAt(11, 5, Printable(db_.LastMessage()).substr(0, hv::kCols - 6) + ".", kLineEnd);
+  con_.PrintAt(13, 5, "Viewing, listing and printing still work.", kLineEnd);
   PressAnyKey();
   con_.ClearScreen();
   return false;
@@ -128,8 +125,7 @@ void CamReg::ShowNotices() {
     notices_shown_.push_back(notice);
     // On the bottom row until a key is pressed; the screen then goes on as it was.
     const hv::CursorPos at = con_.CursorPosition();
-    con_.MoveCursor(25, 1);
-    con_.PrintText(Fit(Printable(notice) + ".  Press any key.", hv::kCols - 1), kNoLineEnd);
+    con_.PrintAt(25, 1, Fit(Printable(notice) + ".  Press any key.", hv::kCols - 1), kNoLineEnd);
     con_.WaitKey();
     con_.MoveCursor(25, 1);
     con_.PrintBlanks(hv::kCols - 1);

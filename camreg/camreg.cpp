@@ -47,8 +47,7 @@ bool CamReg::ClosePrinter(hv::Channel channel) {
 }
 
 std::string CamReg::PressAnyKey() {
-  con_.MoveCursor(25, 25);
-  con_.PrintText("Press any key to continue.", kNoLineEnd);
+  con_.PrintAt(25, 25, "Press any key to continue.", kNoLineEnd);
   std::string key = con_.WaitKey();
   con_.MoveCursor(25, 25);
   con_.PrintBlanks(28);
@@ -79,8 +78,7 @@ void CamReg::EndWithFileMessage(std::string_view name, Status st, std::string_vi
   con_.MoveCursor(12, 5);
   con_.PrintText("The camshaft list is kept in CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX here.",
                  kLineEnd);
-  con_.MoveCursor(13, 5);
-  con_.PrintText(advice, kLineEnd);
+  con_.PrintAt(13, 5, advice, kLineEnd);
   PressAnyKey();
   con_.CloseDevice();
   throw hv::ProgramTransfer{"", rt_.block, 1,

@@ -260,8 +260,7 @@ std::string CamReg::NewHgList() {
     if (part.size() > kPartWidth) {
       con_.Beep();
       part.resize(kPartWidth);
-      con_.MoveCursor(row, 40);
-      con_.PrintText("   ", kLineEnd);
+      con_.PrintAt(row, 40, "   ", kLineEnd);
       con_.MoveCursor(row, 40);
     } else {
       part = Fit(part, kPartWidth);
@@ -359,8 +358,7 @@ void CamReg::EditHgList(EditKind kind, const std::string& number, std::string& t
   ItemList items;
   ParseItemList(answer, items);
   if (items.count > 0) {
-    con_.MoveCursor(25, 1);
-    con_.PrintText("To delete an item, enter a blank.  To keep ");
+    con_.PrintAt(25, 1, "To delete an item, enter a blank.  To keep ");
     con_.PrintText("an item as is, merely RETURN.");
     con_.ClearScreen(hv::Console::ClearWhat::kWindow);
   }
