@@ -75,7 +75,7 @@ bool CamReg::IndexesInStep(CamFiles& files) {
   const int top = std::max(con_.CursorPosition().row, 1);
   con_.MoveCursor(top, 1);
   for (const std::string& reason : reasons) {
-    con_.PrintText(Printable(reason).substr(0, hv::kCols - 1) + ".", kLineEnd);
+    con_.PrintText(Printable(reason).substr(0, hv::kCols - 2) + ".", kLineEnd);
   }
   con_.PrintText("", kLineEnd);
   con_.PrintText("CAM.DBF was changed without its indexes. Rebuild the indexes now? (Y/N): Y",

@@ -73,8 +73,11 @@ void CamReg::EndWithFileMessage(std::string_view name, Status st, std::string_vi
     what = message.substr(prefix.size());
   }
   con_.PrintText("CAMREG cannot work with " + std::string(name) + ": " + what + ".", kLineEnd);
+  // A file without read permission needs its permission, not a check or a new file.
   const std::string advice =
-      MendingAdvice(".", name, st == hv::dbase::status::kNotFound && detail.empty());
+      st == hv::dbase::status::kUnreadable
+          ? "Ask the owner of " + std::string(name) + " for permission to read it."
+          : MendingAdvice(".", name, st == hv::dbase::status::kNotFound && detail.empty());
   con_.MoveCursor(12, 5);
   con_.PrintText("The camshaft list is kept in CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX here.",
                  kLineEnd);

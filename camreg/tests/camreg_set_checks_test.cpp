@@ -213,8 +213,37 @@ TEST_F(CamRegSetChecks, AFileThatCannotBeReadIsSaidSoNotReadOnly) {
     ASSERT_TRUE(t.has_value()) << h.Dump();
     EXPECT_EQ(h.Text(10, 5),
               "CAMREG cannot work with HG.NDX: cannot be read (no read permission).");
+    EXPECT_EQ(h.Text(13, 5), "Ask the owner of HG.NDX for permission to read it.");
     EXPECT_EQ(t->message.find("read-only"), std::string::npos) << t->message;
   });
+}
+
+TEST_F(CamRegSetChecks, AReadOnlyIndexAloneStopsAnAddBeforeItsFirstQuestion) {
+  // Today's fault was a camshaft in the table and missing from the list ("Index not updated").
+  WriteCams(2);
+  const auto before = Files();
+  // Every other file writable by whoever runs the program.
+  for (const char* name : {kTableName, kMemoName, kHgIndexName, kFamilyIndexName}) {
+    ASSERT_EQ(::chmod(name, 0666), 0);
+  }
+  for (const char* index : {kHgIndexName, kFamilyIndexName}) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(::chmod(index, 0444), 0);
+    AsUserOfThePermissions([&] {
+      ProgramHarness h("n\r1\r");
+      Run(h);
+      EXPECT_EQ(h.Text(11, 5), std::string(index) + ": file is read-only.") << h.Dump();
+      // The deletion too; a new parts list (CAM.DBT only) goes on to its title.
+      ProgramHarness d("n\r3\r");
+      Run(d);
+      EXPECT_EQ(d.Text(11, 5), std::string(index) + ": file is read-only.") << d.Dump();
+      ProgramHarness list("n\r6\r1\r");
+      Run(list);
+      EXPECT_NE(list.Text(1).find("Title of new HG Parts List"), std::string::npos) << list.Dump();
+    });
+    ASSERT_EQ(::chmod(index, 0666), 0);
+  }
+  EXPECT_TRUE(Files() == before);
 }
 
 TEST_F(CamRegSetChecks, AFileUnderAnotherCaseOfItsNameIsSaidOnceOnTheBottomRow) {
