@@ -86,6 +86,7 @@ bool CamReg::IndexesInStep(CamFiles& files) {
   }
   con_.PrintText("", kLineEnd);
   std::vector<std::string> names;
+  names.reserve(stale.size());
   for (const Stale& index : stale) names.emplace_back(index.name);
   Status st = db_.CheckWritable(names);
   for (std::size_t i = 0; st == status::kOk && i < stale.size(); ++i) {

@@ -31,13 +31,6 @@ constexpr bool kBuiltDbtool = true;
 constexpr bool kBuiltDbtool = false;
 #endif
 
-#define REQUIRE_PROGRAM(var, name, built)        \
-  const std::string var = ProgramPath(name);     \
-  if (!IsExecutable(var)) {                      \
-    if (built) FAIL() << var << " is missing";   \
-    GTEST_SKIP() << var << " is not built here"; \
-  }
-
 constexpr const char* kSetFiles[] = {"CAM.DBF", "CAM.DBT", "HG.NDX", "FAM.NDX"};
 constexpr const char* kMainMenu = "Enter 1 to Add a camshaft to the list";
 
@@ -65,9 +58,9 @@ class SampleSet {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
-  bool ready() const { return made_.status && made_.status->exited && made_.status->code == 0; }
-  std::string why() const { return made_.out + made_.err; }
-  const fs::path& dir() const { return dir_; }
+  bool Ready() const { return made_.status && made_.status->exited && made_.status->code == 0; }
+  std::string Why() const { return made_.out + made_.err; }
+  const fs::path& Dir() const { return dir_; }
   std::array<std::string, 4> Files() const {
     std::array<std::string, 4> bytes;
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = Bytes(dir_ / kSetFiles[i]);
@@ -79,26 +72,44 @@ class SampleSet {
   PlainRun made_;
 };
 
-TEST(E2eCamregSet, AReadOnlySetRunAsAUserWithoutWritePermission) {
-  REQUIRE_PROGRAM(camreg, "camreg", kBuiltCamreg);
-  SampleSet set(camreg);
-  ASSERT_TRUE(set.ready()) << set.why();
-  for (const char* name : kSetFiles) ASSERT_EQ(::chmod((set.dir() / name).c_str(), 0444), 0);
+// CAMREG of this build (skipped when the build does not make it).
+class E2eCamregSet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!IsExecutable(camreg_)) {
+      if (kBuiltCamreg) FAIL() << camreg_ << " is missing";
+      GTEST_SKIP() << camreg_ << " is not built here";
+    }
+  }
+  const std::string camreg_ = ProgramPath("camreg");
+};
+
+TEST_F(E2eCamregSet, AReadOnlySetRunAsAUserWithoutWritePermission) {
+  SampleSet set(camreg_);
+  ASSERT_TRUE(set.Ready()) << set.Why();
+  for (const char* name : kSetFiles) ASSERT_EQ(::chmod((set.Dir() / name).c_str(), 0444), 0);
   const auto before = set.Files();
 
   // Root may write any file: the program then runs as the user nobody.
-  std::string executable = camreg;
+  std::string executable = camreg_;
   SessionOptions options;
-  options.cwd = set.dir().string();
-  options.env["HOME"] = set.dir().string();
+  options.cwd = set.Dir().string();
+  options.env["HOME"] = set.Dir().string();
   if (::geteuid() == 0) {
     if (!IsExecutable("/usr/bin/setpriv")) {
       GTEST_SKIP() << "run as root without setpriv: no user without write permission to run as";
     }
-    // The program must be reachable by nobody along its whole path.
-    if (::access(camreg.c_str(), X_OK) != 0) GTEST_SKIP() << camreg << " cannot be run";
     executable = "/usr/bin/setpriv";
     options.args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+    {
+      // The program must be reachable by that user along its whole path.
+      SessionOptions probe = options;
+      probe.args.insert(probe.args.end(), {"/usr/bin/test", "-x", camreg_});
+      const PlainRun run = RunWithPipes(executable, probe, "");
+      if (!run.status || *run.status != ExitStatus{true, 0}) {
+        GTEST_SKIP() << "the user nobody cannot run " << camreg_ << " (" << run.err << ")";
+      }
+    }
     // That user can read the set and write none of it.
     for (const char* test : {"-r", "-w"}) {
       SessionOptions probe = options;
@@ -108,7 +119,7 @@ TEST(E2eCamregSet, AReadOnlySetRunAsAUserWithoutWritePermission) {
       EXPECT_EQ(*run.status, (ExitStatus{true, std::string(test) == "-r" ? 0 : 1}))
           << "test " << test << ": " << run.err;
     }
-    options.args.push_back(camreg);
+    options.args.push_back(camreg_);
   }
   PtySession s(executable, options);
   ASSERT_TRUE(s.started()) << s.error();
@@ -148,16 +159,15 @@ TEST(E2eCamregSet, AReadOnlySetRunAsAUserWithoutWritePermission) {
   EXPECT_TRUE(set.Files() == before) << "a file of the read-only set changed";
 }
 
-TEST(E2eCamregSet, ARecordAppendedByAnotherDbaseToolIsListedAfterTheRebuild) {
-  REQUIRE_PROGRAM(camreg, "camreg", kBuiltCamreg);
+TEST_F(E2eCamregSet, ARecordAppendedByAnotherDbaseToolIsListedAfterTheRebuild) {
   if (std::system("perl -MXBase -e 1 2>/dev/null") != 0) {
     GTEST_SKIP() << "Perl's XBase module is not installed";
   }
-  SampleSet set(camreg);
-  ASSERT_TRUE(set.ready()) << set.why();
+  SampleSet set(camreg_);
+  ASSERT_TRUE(set.Ready()) << set.Why();
   // Perl's XBase appends a seventh camshaft to CAM.DBF and leaves HG.NDX and FAM.NDX alone.
   const std::string append =
-      "cd '" + set.dir().string() +
+      "cd '" + set.Dir().string() +
       "' && perl -MXBase -e '"
       "my $t = XBase->new(\"CAM.DBF\") or die XBase->errstr;"
       "my @v = (\"35-0100\", \"TT100\", \"\", \"200\", \"204\", \"\", \"\", \"108\", \"112\","
@@ -167,11 +177,11 @@ TEST(E2eCamregSet, ARecordAppendedByAnotherDbaseToolIsListedAfterTheRebuild) {
   const auto before = set.Files();
 
   SessionOptions options;
-  options.cwd = set.dir().string();
-  options.env["HOME"] = set.dir().string();
+  options.cwd = set.Dir().string();
+  options.env["HOME"] = set.Dir().string();
   {
     // N: back to the menu, no file written.
-    PtySession s(camreg, options);
+    PtySession s(camreg_, options);
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(s.WaitForScreenContains("Is printer available for output?")) << s.Dump();
     s.Type("n\r4\r\r");
@@ -184,7 +194,7 @@ TEST(E2eCamregSet, ARecordAppendedByAnotherDbaseToolIsListedAfterTheRebuild) {
     EXPECT_TRUE(set.Files() == before);
   }
   // Enter: rebuilt, and the listing shows all seven, the new one in its place.
-  PtySession s(camreg, options);
+  PtySession s(camreg_, options);
   ASSERT_TRUE(s.started()) << s.error();
   ASSERT_TRUE(s.WaitForScreenContains("Is printer available for output?")) << s.Dump();
   s.Type("n\r4\r\r");
@@ -203,7 +213,7 @@ TEST(E2eCamregSet, ARecordAppendedByAnotherDbaseToolIsListedAfterTheRebuild) {
   }
   SessionOptions check;
   check.args = {"check", "CAM.DBF", "HG.NDX", "FAM.NDX"};
-  check.cwd = set.dir().string();
+  check.cwd = set.Dir().string();
   const PlainRun run = RunWithPipes(dbtool, check, "");
   ASSERT_TRUE(run.status.has_value());
   EXPECT_EQ(*run.status, (ExitStatus{true, 0})) << run.out << run.err;
