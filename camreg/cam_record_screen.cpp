@@ -175,7 +175,7 @@ void CamReg::AskItem(Field item) {
 }
 
 void CamReg::ShowViewOnly() {
-  con_.PrintAt(25, 1, Fit(Printable(view_only_) + ": camshafts can be viewed, not changed.", 79));
+  con_.PrintAt(24, 1, Fit(Printable(view_only_) + ": camshafts can be viewed, not changed.", 79));
 }
 
 void CamReg::ShowRecord() {
@@ -369,6 +369,7 @@ void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) 
     bool changed = false;
     RecordPasses(files, ListAction::kChange, ItemList{}, changed, cam);
     if (changed) SendToFile(files, ListAction::kChange, cam);
+    if (!view_only_.empty()) PressAnyKey();  // the record stays until a key is pressed
   } catch (const Escaped&) {
     // Back to the listing without writing.
   }

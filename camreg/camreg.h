@@ -107,7 +107,7 @@ class CamReg {
   void ClearAnswerAt(hv::CursorPos at);
   std::string AskPartNumber(std::string_view prompt);
   void ShowRecord();
-  // Row 25 on a read-only set: the record screen shows, nothing is changed.
+  // Row 24 on a read-only set: the record screen shows, nothing is changed.
   void ShowViewOnly();
   bool WriteCamshaft(CamFiles& files, ListAction action, std::uint32_t record_number,
                      std::string record, const std::string& old_hg, const std::string& old_family);

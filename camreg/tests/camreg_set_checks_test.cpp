@@ -190,9 +190,18 @@ TEST_F(CamRegSetChecks, AReadOnlySetRefusesChangesBeforeTheFirstQuestionAndStill
     ProgramHarness cam("n\r2\r351001\r");
     Run(cam);
     EXPECT_EQ(cam.Text(1, 1, 25), " 1. H.G. Part No: 35-1001") << cam.Dump();
-    EXPECT_EQ(cam.Text(25), "CAM.DBF: file is read-only: camshafts can be viewed, not changed.");
+    EXPECT_EQ(cam.Text(24), "CAM.DBF: file is read-only: camshafts can be viewed, not changed.");
     EXPECT_NE(cam.Dump().find("View/change data for another camshaft?  (Y/N): Y"),
               std::string::npos);
+    // A camshaft opened from the listing by its row: shown until a key, then the page again.
+    ProgramHarness row("n\r4\r\r2\r");
+    Run(row);
+    EXPECT_EQ(row.Text(1, 1, 25), " 1. H.G. Part No: 35-1001") << row.Dump();
+    EXPECT_EQ(row.Text(24, 1, 26), "CAM.DBF: file is read-only");
+    EXPECT_EQ(row.Text(25, 25), "Press any key to continue.");
+    ProgramHarness page("n\r4\r\r2\r ");
+    Run(page);
+    EXPECT_EQ(page.Text(23), "3 camshafts") << page.Dump();
     ProgramHarness hg_list("n\r6\r3\r" + hg + "\r");
     Run(hg_list);
     EXPECT_NE(hg_list.Dump().find("For Small block"), std::string::npos) << hg_list.Dump();
