@@ -1,6 +1,7 @@
 #include "comprat.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
@@ -418,9 +419,11 @@ bool Comprat::PistonRows(const std::string& piston_key) {
         row_counter = 8;
         console_.MoveCursor(8, 1);
       }
-      console_.PrintText(trw + " " + sp + "  " + size);
+      console_.PrintText(std::string(trw).append(" ").append(sp).append("  ").append(size));
       console_.PrintFormatted("  #.### ", {effective_bore});
-      console_.PrintText(dome + "cc  " + deck + "   " + gasket + "    ");
+      console_.PrintText(
+          std::string(dome).append("cc  ").append(deck).append("   ").append(gasket).append(
+              "    "));
       if (r.ratio) {
         console_.PrintFormatted("###.## CID  ###.## to 1", {displacement, *r.ratio}, kLineEnd);
       } else {
@@ -436,11 +439,31 @@ bool Comprat::PistonRows(const std::string& piston_key) {
 // ---------------------------------------------------------------------------------------------
 // Tables and their indexes
 
-std::optional<std::string> Comprat::FolderOf(const std::string& name) const {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A folder holds `name` as the dBASE layer finds it there: under that name, or under the one name
+// that differs from it only in case (a set copied from a DOS disk).
+bool Holds(const fs::path& folder, const std::string& name) {
   std::error_code ec;
-  if (fs::is_regular_file(name, ec)) return std::string();
+  if (fs::exists(folder / name, ec)) return true;
+  const std::string wanted = Lower(name);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (Lower(it->path().filename().string()) == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> Comprat::FolderOf(const std::string& name) const {
+  if (Holds(".", name)) return std::string();
   for (const std::string& dir : data_dirs_) {
-    if (fs::is_regular_file(fs::path(dir) / name, ec)) return dir;
+    if (Holds(dir, name)) return dir;
   }
   return std::nullopt;
 }
@@ -456,27 +479,14 @@ Comprat::Order Comprat::OpenIndexBeside(const std::string& table_name, int table
     index = -1;
     return Order::kNoIndexBeside;
   }
-  // An index that another tool left behind while it changed the table: not one entry for each
-  // live record.
-  std::uint32_t count = 0;
-  std::uint32_t live = 0;
-  if (db_.RecordCount(table, count) != st::kOk) return Order::kStaleIndex;
-  std::string record;
-  for (std::uint32_t r = 1; r <= count; ++r) {
-    if (db_.ReadRecord(table, r, record) != st::kOk) return Order::kStaleIndex;
-    if (!record.empty() && record[0] != '*') ++live;
+  // An index that another tool left behind while it changed the table (or that cannot be checked)
+  // no longer gives this table's rows.
+  bool matches = false;
+  std::string reason;
+  if (db_.CheckIndex(table, index, matches, reason) != st::kOk || !matches) {
+    return Order::kStaleIndex;
   }
-  std::uint32_t entries = 0;
-  std::string key;
-  std::uint32_t record_number = 0;
-  hv::dbase::Status s = db_.FindKey(index, key, 0, record_number);
-  while (s == st::kOk) {
-    if (record_number == 0 || record_number > count) return Order::kStaleIndex;
-    ++entries;
-    s = db_.FindKey(index, key, 1, record_number);
-  }
-  if (s != st::kKeyNotFound && s != st::kNoMoreKeys) return Order::kStaleIndex;
-  return entries == live ? Order::kIndex : Order::kStaleIndex;
+  return Order::kIndex;
 }
 
 hv::dbase::Status Comprat::RowsInKeyOrder(int table, int index, std::size_t key_length,

@@ -64,7 +64,7 @@ class Comprat {
   // folder that holds it; nullopt when none does.
   std::optional<std::string> FolderOf(const std::string& name) const;
   // Opens `index` for the table open at `table` when it is in the table's folder (handle -1
-  // otherwise) and finds whether it still has one entry for each live record.
+  // otherwise) and finds whether it still matches the table (the dBASE layer's check).
   Order OpenIndexBeside(const std::string& table_name, int table, const std::string& index_name,
                         int& index);
   // The records whose key (the first key_length characters after the deletion flag) begins with

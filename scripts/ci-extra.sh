@@ -51,6 +51,7 @@ for exe in "$pkg"/usr/bin/*; do
   grep -q "/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug" \
     "$pkg.ddeb-files" || { echo "no debug information for $exe ($id)"; exit 1; }
   readelf -d "$exe" | grep -q 'BIND_NOW\|FLAGS_1.*NOW' || { echo "$exe: not linked with BIND_NOW"; exit 1; }
+  readelf -h "$exe" | grep -q 'Type: *DYN' || { echo "$exe: not a position-independent executable"; exit 1; }
 done
 # What the package owns, to check that a purge leaves none of it.
 dpkg-deb -c "$deb" | awk '{print substr($NF, 2)}' | grep -v '/$' >"$pkg.files"

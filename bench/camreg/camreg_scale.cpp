@@ -10,6 +10,8 @@
 // with random 9-character part numbers, into DIR/N, and kept there for later runs.
 //
 // Usage: bench_camreg_scale [--sizes=6,1000,10000,100000,1000000] [--runs=7] [--dir=DIR]
+//                           [--also=PATH]...
+//   PATH: another build of camreg (an older one, to compare) timed in the same rounds.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,10 +197,10 @@ double PeakKiB(pid_t pid) {
 }
 
 // CAMREG started in the list's folder and taken to its main menu.
-std::unique_ptr<PtySession> StartCamreg(const List& l) {
+std::unique_ptr<PtySession> StartCamreg(const std::string& camreg, const List& l) {
   hv::e2e::SessionOptions o;
   o.cwd = l.dir;
-  auto s = std::make_unique<PtySession>(HV_CAMREG_BIN, o);
+  auto s = std::make_unique<PtySession>(camreg, o);
   if (!s->started()) Fail("cannot start camreg: " + s->error());
   if (!s->WaitForText(19, 19, "Is printer available for output? (Y/N) : Y", Millis{10000}))
     Fail("camreg did not ask for the printer:\n" + s->Dump());
@@ -218,8 +220,8 @@ struct Listing {
   double peak_kib = 0;
 };
 
-Listing TimeFirstPage(const List& l) {
-  auto s = StartCamreg(l);
+Listing TimeFirstPage(const std::string& camreg, const List& l) {
+  auto s = StartCamreg(camreg, l);
   s->Type("4");
   auto start = Clock::now();
   s->Type("\r");
@@ -250,8 +252,8 @@ Listing TimeFirstPage(const List& l) {
   return r;
 }
 
-double TimeLookup(const List& l, std::size_t run) {
-  auto s = StartCamreg(l);
+double TimeLookup(const std::string& camreg, const List& l, std::size_t run) {
+  auto s = StartCamreg(camreg, l);
   s->Type("2\r");
   if (!s->WaitForText(1, 1, "Haldravek Gear Part No.:", Millis{10000}))
     Fail("no part number question:\n" + s->Dump());
@@ -284,6 +286,7 @@ int main(int argc, char** argv) {
   std::vector<std::size_t> sizes = {6, 1000, 10000, 100000, 1000000};
   int runs = 7;
   std::string root = "/tmp/hv-camreg-scale";
+  std::vector<std::string> programs = {HV_CAMREG_BIN};
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
       sizes.clear();
@@ -296,9 +299,12 @@ int main(int argc, char** argv) {
       runs = std::atoi(argv[i] + 7);
     } else if (std::strncmp(argv[i], "--dir=", 6) == 0) {
       root = argv[i] + 6;
+    } else if (std::strncmp(argv[i], "--also=", 7) == 0) {
+      programs.push_back(argv[i] + 7);
     } else {
       std::fprintf(stderr,
-                   "usage: bench_camreg_scale [--sizes=6,1000,...] [--runs=N] [--dir=DIR]\n");
+                   "usage: bench_camreg_scale [--sizes=6,1000,...] [--runs=N] [--dir=DIR] "
+                   "[--also=PATH]...\n");
       return 2;
     }
   }
@@ -310,41 +316,53 @@ int main(int argc, char** argv) {
     perl = std::make_unique<hv::bench::PerlDriver>(HV_PERL_PEER_SCRIPT);
 
   struct Figures {
-    std::vector<double> page_ms, peak_kib, lookup_ms, perl_ms;
+    std::vector<double> page_ms, peak_kib, lookup_ms;
   };
-  std::map<std::size_t, Figures> got;
+  std::map<std::pair<std::size_t, std::size_t>, Figures> got;  // program, size
+  std::map<std::size_t, std::vector<double>> perl_ms;
   std::mt19937 rng(7);
   for (int round = 0; round < runs; ++round) {
-    std::vector<std::pair<std::size_t, int>> order;  // list index, figure
-    for (std::size_t i = 0; i < lists.size(); ++i)
-      for (int f = 0; f < 3; ++f) order.push_back({i, f});
+    struct Step {
+      std::size_t list, program;
+      int figure;  // 0 first page, 1 lookup, 2 the peer
+    };
+    std::vector<Step> order;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      for (std::size_t p = 0; p < programs.size(); ++p)
+        for (int f = 0; f < 2; ++f) order.push_back({i, p, f});
+      order.push_back({i, 0, 2});
+    }
     std::shuffle(order.begin(), order.end(), rng);
-    for (auto [i, f] : order) {
-      const List& l = lists[i];
-      Figures& fig = got[l.size];
-      if (f == 0) {
-        const Listing r = TimeFirstPage(l);
+    for (const Step& step : order) {
+      const List& l = lists[step.list];
+      Figures& fig = got[{step.program, l.size}];
+      if (step.figure == 0) {
+        const Listing r = TimeFirstPage(programs[step.program], l);
         fig.page_ms.push_back(r.ms);
         fig.peak_kib.push_back(r.peak_kib);
-      } else if (f == 1) {
-        fig.lookup_ms.push_back(TimeLookup(l, static_cast<std::size_t>(round)));
+      } else if (step.figure == 1) {
+        fig.lookup_ms.push_back(
+            TimeLookup(programs[step.program], l, static_cast<std::size_t>(round)));
       } else if (perl) {
-        fig.perl_ms.push_back(
+        perl_ms[l.size].push_back(
             1000 * perl->AskSeconds("first " + l.dir + "/CAM.DBF " + l.dir + "/HG.NDX 17"));
       }
     }
     std::fprintf(stderr, "bench_camreg_scale: round %d of %d done\n", round + 1, runs);
   }
 
-  const double base = Median(got[sizes.front()].page_ms);
-  std::printf("CAMREG on lists of every size: medians of %d interleaved runs\n", runs);
-  std::printf("%9s %16s %9s %14s %12s %16s %12s\n", "camshafts", "first page (ms)", "x first",
-              "peak RSS (KiB)", "lookup (ms)", "perl 17 (ms)", "page/perl");
-  for (std::size_t n : sizes) {
-    const Figures& f = got[n];
-    const double page = Median(f.page_ms), p = Median(f.perl_ms);
-    std::printf("%9zu %16.2f %9.2f %14.0f %12.2f %16.2f %12.2f\n", n, page, page / base,
-                Median(f.peak_kib), Median(f.lookup_ms), p, p > 0 ? page / p : -1.0);
+  for (std::size_t p = 0; p < programs.size(); ++p) {
+    const double base = Median(got[{p, sizes.front()}].page_ms);
+    std::printf("%s on lists of every size: medians of %d interleaved runs\n", programs[p].c_str(),
+                runs);
+    std::printf("%9s %16s %9s %14s %12s %16s %12s\n", "camshafts", "first page (ms)", "x first",
+                "peak RSS (KiB)", "lookup (ms)", "perl 17 (ms)", "page/perl");
+    for (std::size_t n : sizes) {
+      const Figures& f = got[{p, n}];
+      const double page = Median(f.page_ms), pm = Median(perl_ms[n]);
+      std::printf("%9zu %16.2f %9.2f %14.0f %12.2f %16.2f %12.2f\n", n, page, page / base,
+                  Median(f.peak_kib), Median(f.lookup_ms), pm, pm > 0 ? page / pm : -1.0);
+    }
   }
   std::printf("x first: the first page's time over its time at %zu camshafts\n", sizes.front());
   return 0;

@@ -1,5 +1,7 @@
 // The generated workload, and this system's peer: DbfAccess as CAMREG and COMPRAT call it.
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -129,6 +131,33 @@ class HvPeer : public Peer {
   std::string name() const override { return batch_ ? "hv-batch" : "hv"; }
   bool Has(const std::string& figure) const override {
     return batch_ == 0 || figure.rfind("scan", 0) == 0;
+  }
+  double Floor(const std::string& what, std::size_t n, std::size_t& cursor) override {
+    const bool table = what != "lock_pair";
+    std::unique_ptr<File> f;
+    if (OpenPosixFile(w_->dir + (table ? "/T.DBF" : "/T.NDX"), false, false, f) != status::kOk)
+      Fail("open for the floor");
+    const int fd = ::open((w_->dir + "/T.DBF").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail("open the table");
+    struct stat st;
+    char rec[kRecordLength];
+    const std::uint64_t header = 32 * 4 + 1;  // three fields
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (what == "lock_pair") {
+        if (f->Lock(LockKind::kShared) != status::kOk) Fail("lock");
+        f->Unlock();
+      } else if (what == "fstat") {
+        ::fstat(fd, &st);
+      } else {
+        const std::uint64_t r = (cursor++ * 7919) % w_->size;  // the record of lookup j
+        if (::pread(fd, rec, sizeof rec, static_cast<off_t>(header + r * kRecordLength)) <= 0)
+          Fail("pread");
+      }
+    }
+    const double s = Seconds(start);
+    ::close(fd);
+    return s;
   }
 
   bool Attach(const Workload& w) override {

@@ -50,8 +50,14 @@ class Peer {
   // Opens and closes the index n times.
   virtual double OpenIndex(std::size_t n) = 0;
   virtual IndexMemory MeasureIndexMemory() = 0;
+  // The system calls a locked call cannot do without, n times each (this system's peers only):
+  // "lock_pair" the index file's shared lock taken and let go; "fstat" of the table; "pread" of a
+  // record, in the order the lookups read them.
+  virtual double Floor(const std::string& /*what*/, std::size_t /*n*/, std::size_t& /*cursor*/) {
+    return 0;
+  }
   // Whether the peer takes part in a figure (by its name in the table).
-  virtual bool Has(const std::string& /*figure*/) const { return true; }
+  virtual bool Has(const std::string& figure) const { return figure.rfind("floor_", 0) != 0; }
   // What the peer got wrong on the set of that size (empty: nothing), found when it attached.
   virtual std::string Faults(std::size_t /*size*/) const { return ""; }
 };

@@ -49,6 +49,12 @@ const Figure kFigures[] = {
      }},
     {"open_index", "opening (and closing) the index", 10,
      [](Peer& p, std::size_t n, std::size_t&) { return p.OpenIndex(n); }},
+    {"floor_lock", "floor: the index file's shared lock taken and let go", 1000,
+     [](Peer& p, std::size_t n, std::size_t& c) { return p.Floor("lock_pair", n, c); }},
+    {"floor_fstat", "floor: one fstat of the table", 1000,
+     [](Peer& p, std::size_t n, std::size_t& c) { return p.Floor("fstat", n, c); }},
+    {"floor_pread", "floor: one pread of a record, in the lookups' order", 1000,
+     [](Peer& p, std::size_t n, std::size_t& c) { return p.Floor("pread", n, c); }},
 };
 
 std::vector<std::unique_ptr<Peer>> g_peers;

@@ -245,10 +245,10 @@ LeadingNumber ParseLeadingNumber(std::string_view text) {
 
 float StoreSingle(double value) {
   if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
-  // The smallest magnitude that no longer rounds to the largest single: FLT_MAX plus half of its
-  // last place.
-  static const double kOverflow =
-      static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+  // The smallest magnitude that no longer rounds to the largest single: FLT_MAX (0x1.fffffep+127)
+  // plus half of its last place.
+  constexpr double kOverflow = 0x1.ffffffp+127;
+  static_assert(kOverflow - std::numeric_limits<float>::max() == 0x1p103);
   if (std::fabs(value) >= kOverflow) {
     return value > 0 ? std::numeric_limits<float>::infinity()
                      : -std::numeric_limits<float>::infinity();

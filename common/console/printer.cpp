@@ -13,7 +13,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -98,7 +100,7 @@ std::string CurrentFolder() {
   return buf.data();
 }
 
-bool WriteAll(int fd, const std::string& bytes, int& err) {
+bool WriteAll(int fd, std::string_view bytes, int& err) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -112,20 +114,117 @@ bool WriteAll(int fd, const std::string& bytes, int& err) {
   return true;
 }
 
+// The print job's bytes as they are laid out and encoded. They gather in memory and go a piece at a
+// time to an unnamed temporary file (in $TMPDIR, else in /tmp),
+// so that a job of any size holds about one piece in memory. When no temporary file can be made,
+// the job stays in memory: nothing is lost, only the memory grows with it. A write to the file that
+// fails (a full disk) fails the job: the rest is not taken, and Failure() says why.
+class Spool {
+ public:
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  Spool() = default;
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  ~Spool() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void Append(std::string_view bytes) {
+    if (error_ != 0) return;
+    tail_.append(bytes);
+    if (tail_.size() >= kPiece && !in_memory_) Spill();
+  }
+  bool Empty() const { return size_ == 0 && tail_.empty(); }
+  bool Failed() const { return error_ != 0; }
+  // A clause for the notice: "the print spool in /tmp cannot be written (no space left on device)".
+  std::string Failure() const {
+    return "the print spool in " + folder_ + " cannot be " + failed_at_ + " (" + Reason(error_) +
+           ")";
+  }
+  // Hands the job to `put` from its beginning in pieces of at most kPiece bytes. False when `put`
+  // refuses a piece (it keeps its own reason) or when the spool cannot be read (Failed() then).
+  bool Replay(const std::function<bool(std::string_view)>& put) {
+    if (error_ != 0) return false;
+    if (size_ > 0) {
+      std::string piece(kPiece, '\0');
+      for (off_t at = 0; at < size_;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<off_t>(size_ - at, kPiece));
+        const ssize_t n = ::pread(fd_, piece.data(), want, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Fail(n < 0 ? errno : EIO, "read");
+        if (!put(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return false;
+        at += n;
+      }
+    }
+    return tail_.empty() || put(tail_);
+  }
+
+ private:
+  void Spill() {
+    if (fd_ < 0 && !Open()) {
+      in_memory_ = true;
+      return;
+    }
+    int err = 0;
+    if (!WriteAll(fd_, tail_, err)) {
+      Fail(err, "written");
+      return;
+    }
+    size_ += static_cast<off_t>(tail_.size());
+    tail_.clear();
+  }
+  // An unnamed file in $TMPDIR, else in /tmp: made without a name (O_TMPFILE) where the file
+  // system can, else made with a name of its own and unlinked at once, as tmpfile() does.
+  bool Open() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::vector<std::string> folders;
+    if (tmpdir != nullptr && *tmpdir != '\0') folders.emplace_back(tmpdir);
+    if (folders.empty() || folders[0] != "/tmp") folders.emplace_back("/tmp");
+    for (const std::string& folder : folders) {
+      folder_ = folder;
+      fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (fd_ >= 0) return true;
+      std::string name = folder + "/hv-print-XXXXXX";
+      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ >= 0) {
+        ::unlink(name.c_str());
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Fail(int err, const char* what) {
+    error_ = err;
+    failed_at_ = what;
+    tail_.clear();
+    tail_.shrink_to_fit();
+    return false;
+  }
+
+  int fd_ = -1;
+  std::string folder_;
+  off_t size_ = 0;    // bytes in the file
+  std::string tail_;  // bytes not yet in the file
+  bool in_memory_ = false;
+  int error_ = 0;
+  const char* failed_at_ = "";
+};
+
 // Appends the list to lpt1.txt; the reason as a clause when it cannot.
-bool AppendToFile(const std::string& bytes, std::string& reason) {
+bool AppendToFile(Spool& spool, std::string& reason) {
   int fd = ::open(kPrinterFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     reason = Reason(errno);
     return false;
   }
   int err = 0;
-  bool ok = WriteAll(fd, bytes, err);
+  bool ok = spool.Replay([&](std::string_view piece) { return WriteAll(fd, piece, err); });
   if (::close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  if (!ok) reason = Reason(err);
+  if (!ok && err != 0) reason = Reason(err);
   return ok;
 }
 
@@ -173,8 +272,7 @@ std::string LastErrorLine(int fd, const std::string& program) {
 
 // Runs the print command with the list on its standard input. On failure, `what` is the clause
 // that follows "The printer command lp": "failed (exit 1: no default destination)".
-bool RunPrintCommand(const std::vector<std::string>& words, const std::string& bytes,
-                     std::string& what) {
+bool RunPrintCommand(const std::vector<std::string>& words, Spool& spool, std::string& what) {
   std::vector<std::string> args = words;
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
@@ -225,7 +323,10 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
   int write_error = 0;
-  bool all_taken = WriteAll(fds[1], bytes, write_error);
+  bool all_taken =
+      spool.Replay([&](std::string_view piece) { return WriteAll(fds[1], piece, write_error); });
+  // A list the spool cut short must not come out of the printer as if it were whole.
+  if (spool.Failed()) ::kill(pid, SIGKILL);
   ::close(fds[1]);
   ::sigaction(SIGPIPE, &old, nullptr);
   int wstatus = 0;
@@ -235,6 +336,7 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
   const int wait_error = waited < 0 ? errno : 0;
   std::string said = errors >= 0 ? LastErrorLine(errors, words[0]) : "";
   if (errors >= 0) ::close(errors);
+  if (spool.Failed()) return false;
   if (waited < 0) {
     // Without its exit status the job cannot be called printed.
     what = "failed (its end could not be seen: " + Reason(wait_error) + ")";
@@ -256,19 +358,33 @@ bool RunPrintCommand(const std::vector<std::string>& words, const std::string& b
   return true;
 }
 
+// Lays the job out and encodes it as it is written, keeping it in a spool until Close hands it on.
 class SystemPrintSink final : public PrintSink {
  public:
   explicit SystemPrintSink(PrinterSettings settings)
       : settings_(std::move(settings)), layout_(settings_.page_length) {}
-  void NewList(const std::vector<std::string>& heading) override { layout_.NewList(heading); }
-  void Write(std::string_view text) override { layout_.Write(text); }
+  void NewList(const std::vector<std::string>& heading) override {
+    layout_.NewList(heading);
+    if (layout_.Pending() >= Spool::kPiece) ToSpool(layout_.Take());
+  }
+  void Write(std::string_view text) override {
+    layout_.Write(text);
+    if (layout_.Pending() >= Spool::kPiece) ToSpool(layout_.Take());
+  }
   bool Close(std::string& notice) override {
-    const std::string bytes = EncodeForPrinter(layout_.Finish(), settings_.encoding);
-    if (bytes.empty()) return true;
+    ToSpool(layout_.Finish());
+    if (!spool_.Failed() && spool_.Empty()) return true;
     std::string what;
-    if (!settings_.command.empty() && RunPrintCommand(settings_.command, bytes, what)) return true;
+    if (!spool_.Failed() && !settings_.command.empty() &&
+        RunPrintCommand(settings_.command, spool_, what)) {
+      return true;
+    }
     std::string file_reason;
-    const bool kept = AppendToFile(bytes, file_reason);
+    const bool kept = !spool_.Failed() && AppendToFile(spool_, file_reason);
+    if (spool_.Failed()) {
+      notice = "The list was not printed: " + spool_.Failure() + ".";
+      return false;
+    }
     const std::string file = std::string(kPrinterFile) + " in " + CurrentFolder();
     if (settings_.command.empty()) {
       if (kept) return true;
@@ -283,8 +399,13 @@ class SystemPrintSink final : public PrintSink {
   }
 
  private:
+  void ToSpool(const std::string& laid_out) {
+    if (!laid_out.empty()) spool_.Append(EncodeForPrinter(laid_out, settings_.encoding));
+  }
+
   PrinterSettings settings_;
   PageLayout layout_;
+  Spool spool_;
 };
 
 std::string PageLine(const std::string& heading, int page) {
@@ -304,7 +425,7 @@ void PrintSink::NewList(const std::vector<std::string>& heading) {
 // ------------------------------------------------------------------------------- pages
 
 void PageLayout::NewList(std::vector<std::string> heading) {
-  if (!partial_.empty()) PutLine(std::exchange(partial_, {}), true);
+  if (in_line_) EndLine(true);
   if (heading_owed_) StartPage();
   heading_ = std::move(heading);
   heading_owed_ = true;
@@ -312,44 +433,61 @@ void PageLayout::NewList(std::vector<std::string> heading) {
 }
 
 void PageLayout::Write(std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') {
-      PutLine(partial_, true);
-      partial_.clear();
-    } else {
-      partial_.push_back(c);
-    }
+  while (!text.empty()) {
+    if (!in_line_) BeginLine();
+    const std::size_t end = text.find('\n');
+    Emit(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    EndLine(true);
+    text.remove_prefix(end + 1);
   }
 }
 
+std::string PageLayout::Take() { return std::exchange(out_, {}); }
+
 std::string PageLayout::Finish() {
-  if (!partial_.empty()) PutLine(std::exchange(partial_, {}), false);
+  if (in_line_) EndLine(false);
   if (heading_owed_) StartPage();
   heading_.clear();
   page_ = 0;
   lines_on_page_ = 0;
-  return std::exchange(out_, {});
+  started_ = false;
+  last_ = '\0';
+  return Take();
 }
 
-void PageLayout::PutLine(std::string_view line, bool line_end) {
+// A line goes on the page that is open when its first character comes; a page is begun for it when
+// none is open yet or the open one is full.
+void PageLayout::BeginLine() {
   const int capacity = std::max(page_length_, static_cast<int>(heading_.size()) + 1);
   if (page_ == 0 || (page_length_ > 0 && lines_on_page_ >= capacity)) StartPage();
-  out_.append(line);
-  if (line_end) out_.push_back('\n');
+  in_line_ = true;
+}
+
+void PageLayout::EndLine(bool line_end) {
+  if (line_end) Emit("\n");
   ++lines_on_page_;
+  in_line_ = false;
+}
+
+void PageLayout::Emit(std::string_view text) {
+  if (text.empty()) return;
+  out_.append(text);
+  started_ = true;
+  last_ = text.back();
 }
 
 void PageLayout::StartPage() {
-  if (page_length_ > 0 && !out_.empty()) {
-    if (out_.back() != '\n') out_.push_back('\n');
-    out_.push_back('\f');
+  if (page_length_ > 0 && started_) {
+    if (last_ != '\n') Emit("\n");
+    Emit("\f");
   }
   ++page_;
   heading_owed_ = false;
   lines_on_page_ = 0;
   for (std::size_t i = 0; i < heading_.size(); ++i) {
-    out_ += i == 0 && page_length_ > 0 ? PageLine(heading_[0], page_) : heading_[i];
-    out_.push_back('\n');
+    Emit(i == 0 && page_length_ > 0 ? PageLine(heading_[0], page_) : heading_[i]);
+    Emit("\n");
     ++lines_on_page_;
   }
 }

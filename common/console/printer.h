@@ -6,6 +6,11 @@
 // print command (its words split as a shell splits them, started without a shell, the list on its
 // standard input) or, with no command, appends it to lpt1.txt in the current folder.
 //
+// A job of any size takes little memory: the laid-out, encoded text goes as it is written to a
+// spool, an unnamed temporary file in $TMPDIR (else /tmp) that is gone when the job ends, and is
+// fed from there in pieces. When no temporary file can be made the job is kept in memory instead;
+// when the spool cannot be written (a full disk) the job fails, and Close says so.
+//
 // Nothing printed is lost without a word: a list the command cannot take (it cannot be started,
 // exits with an error, or stops reading) is kept in lpt1.txt, and Close gives a notice that says
 // what failed and where the list is (ShowPrintNotice puts it on the screen). When lpt1.txt cannot
@@ -75,11 +80,18 @@ class PageLayout {
   explicit PageLayout(int page_length) : page_length_(page_length) {}
   void NewList(std::vector<std::string> heading);
   void Write(std::string_view text);
-  // The laid-out text; the layout is empty again afterwards.
+  // The text laid out since the last Take, so that a long job can leave in pieces while its lines
+  // and pages go on; a line still open gives what it has so far.
+  std::string Take();
+  std::size_t Pending() const { return out_.size(); }
+  // The rest of the laid-out text, the job's last line and page closed; the layout is empty again
+  // afterwards.
   std::string Finish();
 
  private:
-  void PutLine(std::string_view line, bool line_end);
+  void BeginLine();
+  void EndLine(bool line_end);
+  void Emit(std::string_view text);
   void StartPage();
 
   int page_length_;
@@ -87,7 +99,9 @@ class PageLayout {
   bool heading_owed_ = false;  // a list was begun and none of its pages yet
   int page_ = 0;
   int lines_on_page_ = 0;
-  std::string partial_;
+  bool in_line_ = false;  // a line was begun and its end has not come
+  bool started_ = false;  // the job has given text (taken or not)
+  char last_ = '\0';      // the job's last character given
   std::string out_;
 };
 

@@ -1,5 +1,9 @@
 #include "dbase/dbf_access.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <memory>
 #include <variant>
 
@@ -18,14 +22,32 @@ constexpr int kMaxHandles = 64;
 // close, a stale copy) is refused even when the slot has been given to another file since.
 constexpr std::uint32_t kGenerations = 1u << 20;
 
+// Which file a path names: a file written whole by another program (a rebuilt index, a packed
+// table) is a new file under the old name, and a handle on the old one must not go on with it.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+bool IdOf(const std::string& path, FileId& id) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
 struct TableSlot {
   std::unique_ptr<DbfTable> table;
   bool changed = false;
   std::string name, path;
+  FileId id;
+  std::chrono::steady_clock::time_point looked;  // when `id` was last found at `path`
 };
 struct IndexSlot {
   std::unique_ptr<NdxIndex> index;
   std::string name, path;
+  FileId id;
+  std::chrono::steady_clock::time_point looked;  // when `id` was last found at `path`
   bool have_position = false;
   NdxEntry position;
   bool changed = false;
@@ -33,6 +55,8 @@ struct IndexSlot {
 struct MemoSlot {
   std::unique_ptr<MemoFile> memo;
   std::string name, path;
+  FileId id;
+  std::chrono::steady_clock::time_point looked;  // when `id` was last found at `path`
   bool changed = false;
 };
 using Slot = std::variant<std::monostate, TableSlot, IndexSlot, MemoSlot>;
@@ -58,6 +82,22 @@ struct DbfAccess::Impl {
     message = StatusMessage(name, s, detail);
     return s;
   }
+  // kReplaced when the file under a handle's name is no longer the one the handle has open.
+  // A write to a table or memo file always looks (the layer looks again under the lock); an index
+  // call looks when the last look is more than a moment old, so a scan of many calls costs a clock
+  // reading a call, not a system call: an index replaced by a rebuild is left empty, so a call in
+  // that moment fails with kReplaced rather than going on with the old one.
+  template <typename T>
+  Status Fresh(T& slot, bool writing = false) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!writing && now - slot.looked < std::chrono::milliseconds(20)) return status::kOk;
+    FileId id;
+    if (IdOf(slot.path, id) && id == slot.id) {
+      slot.looked = now;
+      return status::kOk;
+    }
+    return Fail(slot.name, status::kReplaced);
+  }
   // The message of a call's outcome: cleared when it succeeded.
   Status Result(std::string_view name, Status s) {
     if (s == status::kOk)
@@ -77,7 +117,10 @@ struct DbfAccess::Impl {
         return Fail(name, s, "more than one file has that name when case is ignored: " + path);
       if (s != status::kOk) continue;
       if (path != dir + n)
-        notices.push_back(n + ": using " + path + ", whose name differs in case");
+        notices.emplace_back(n)
+            .append(": using ")
+            .append(path)
+            .append(", whose name differs in case");
       local = i == 0;
       return status::kOk;
     }
@@ -90,6 +133,11 @@ struct DbfAccess::Impl {
     bool local = false;
     Status s = Find(name, path, local);
     if (s != status::kOk) return s;
+    // The path is kept whole: the handle stays on this file if the program changes directory.
+    if (!path.empty() && path[0] != '/') {
+      char cwd[4096];
+      if (::getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+    }
     s = local ? OpenPosixFile(path, true, false, file) : status::kReadOnly;
     if (s == status::kReadOnly) s = OpenPosixFile(path, false, false, file);
     if (s != status::kOk) return Fail(name, s);
@@ -127,11 +175,15 @@ DbfAccess::DbfAccess(std::vector<std::string> data_dirs) : impl_(std::make_uniqu
 }
 
 DbfAccess::~DbfAccess() {
-  for (int slot = 0; slot < kMaxHandles; ++slot) {
-    const int h = impl_->HandleOf(slot);
-    if (impl_->Get<TableSlot>(h)) CloseTable(h);
-    if (impl_->Get<IndexSlot>(h)) CloseIndex(h);
-    if (impl_->Get<MemoSlot>(h)) CloseMemo(h);
+  try {
+    for (int slot = 0; slot < kMaxHandles; ++slot) {
+      const int h = impl_->HandleOf(slot);
+      if (impl_->Get<TableSlot>(h)) CloseTable(h);
+      if (impl_->Get<IndexSlot>(h)) CloseIndex(h);
+      if (impl_->Get<MemoSlot>(h)) CloseMemo(h);
+    }
+  } catch (...) {
+    // Out of memory for a message while closing: the files are closed by their owners all the same.
   }
 }
 
@@ -148,6 +200,7 @@ Status DbfAccess::OpenTable(std::string_view name, int mode, int& handle) {
   s = DbfTable::Open(std::move(file), t.table, &why);
   if (s != status::kOk) return impl_->Fail(name, s, why);
   t.name = name;
+  IdOf(t.path, t.id);
   impl_->slots[slot] = std::move(t);
   handle = impl_->HandleOf(slot);
   return status::kOk;
@@ -166,15 +219,17 @@ Status DbfAccess::CloseTable(int handle, int /*mode*/) {
 Status DbfAccess::ReadRecord(int handle, std::uint32_t record_number, std::string& record) {
   TableSlot* t = impl_->Get<TableSlot>(handle);
   if (!t) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*t)) return f;
   return t->table->ReadRecord(record_number, record);
 }
 
 Status DbfAccess::WriteRecord(int handle, std::uint32_t& record_number, std::string_view record) {
   TableSlot* t = impl_->Get<TableSlot>(handle);
   if (!t) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*t, true)) return f;
   if (record.size() != static_cast<std::size_t>(t->table->record_length()))
-    return status::kRecordLength;
-  if (!t->table->writable()) return status::kReadOnly;
+    return impl_->Fail(t->name, status::kRecordLength);
+  if (!t->table->writable()) return impl_->Fail(t->name, status::kReadOnly);
   Status s;
   if (record_number == 0) {
     std::uint32_t n = 0;
@@ -187,7 +242,7 @@ Status DbfAccess::WriteRecord(int handle, std::uint32_t& record_number, std::str
     t->changed = true;
     impl_->message.clear();
   } else {
-    impl_->Fail(t->name, s, t->table->fault());
+    impl_->Fail(t->name, s, s == status::kHeaderMismatch ? t->table->fault() : std::string());
   }
   return s;
 }
@@ -222,6 +277,7 @@ Status DbfAccess::PutField(int handle, int field_number, std::string_view value,
 Status DbfAccess::RecordCount(int handle, std::uint32_t& count) {
   TableSlot* t = impl_->Get<TableSlot>(handle);
   if (!t) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*t)) return f;
   Status s = t->table->Refresh();
   if (s == status::kOk) count = t->table->record_count();
   return s;
@@ -248,6 +304,7 @@ Status DbfAccess::OpenIndex(std::string_view name, int mode, int& handle) {
   if (s == status::kCorrupt) return impl_->Fail(name, s, "not an index, or a damaged one");
   if (s != status::kOk) return impl_->Fail(name, s);
   ix.name = name;
+  IdOf(ix.path, ix.id);
   impl_->slots[slot] = std::move(ix);
   handle = impl_->HandleOf(slot);
   return status::kOk;
@@ -265,6 +322,7 @@ Status DbfAccess::CloseIndex(int handle) {
 Status DbfAccess::FindKey(int handle, std::string& key, int mode, std::uint32_t& record_number) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*ix)) return f;
   NdxEntry found;
   Status s;
   if (mode == 0) {
@@ -293,6 +351,9 @@ Status DbfAccess::ReadIndexed(int index_handle, int table_handle, std::string_vi
   if (!ix) return status::kBadHandle;
   TableSlot* t = nullptr;
   if (table_handle != 0 && !(t = impl_->Get<TableSlot>(table_handle))) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*ix)) return f;
+  if (t != nullptr)
+    if (Status f = impl_->Fresh(*t)) return f;
   std::vector<NdxEntry> entries;
   Status s;
   if (mode == 0) {
@@ -308,22 +369,25 @@ Status DbfAccess::ReadIndexed(int index_handle, int table_handle, std::string_vi
   } else {
     return status::kBadFindMode;
   }
-  std::vector<IndexedRecord> got(entries.size());
+  std::vector<std::string> records;
+  std::vector<Status> statuses;
+  Status rs = status::kOk;
   if (t && !entries.empty()) {
     std::vector<std::uint32_t> numbers;
     numbers.reserve(entries.size());
     for (const NdxEntry& e : entries) numbers.push_back(e.record);
-    std::vector<std::string> records;
-    std::vector<Status> statuses;
-    s = t->table->ReadRecordList(numbers, records, statuses);
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      got[i].status = s != status::kOk ? s : statuses[i];
-      if (s == status::kOk) got[i].record = std::move(records[i]);
-    }
+    rs = t->table->ReadRecordList(numbers, records, statuses);
   }
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    got[i].key = std::move(entries[i].key);
-    got[i].record_number = entries[i].record;
+  std::vector<IndexedRecord> got;
+  got.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    IndexedRecord& r = got.emplace_back();
+    r.key = std::move(entries[i].key);
+    r.record_number = entries[i].record;
+    if (t) {
+      r.status = rs != status::kOk ? rs : statuses[i];
+      if (rs == status::kOk) r.record = std::move(records[i]);
+    }
   }
   if (!got.empty()) {
     ix->position = {got.back().key, got.back().record_number};
@@ -336,6 +400,7 @@ Status DbfAccess::ReadIndexed(int index_handle, int table_handle, std::string_vi
 Status DbfAccess::AddKey(int handle, std::string_view key, std::uint32_t record_number) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*ix)) return f;
   Status s = ix->index->Add(key, record_number);
   if (s == status::kOk) ix->changed = true;
   return impl_->Result(ix->name, s);
@@ -344,6 +409,7 @@ Status DbfAccess::AddKey(int handle, std::string_view key, std::uint32_t record_
 Status DbfAccess::DeleteKey(int handle, std::string_view key, std::uint32_t record_number) {
   IndexSlot* ix = impl_->Get<IndexSlot>(handle);
   if (!ix) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*ix)) return f;
   Status s = ix->index->Delete(key, record_number);
   if (s == status::kOk) ix->changed = true;
   return impl_->Result(ix->name, s);
@@ -360,6 +426,7 @@ Status DbfAccess::RecordsInKeyOrder(int table_handle, std::string_view expressio
                                     std::vector<std::uint32_t>& records) {
   TableSlot* t = impl_->Get<TableSlot>(table_handle);
   if (!t) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*t)) return f;
   std::vector<std::uint32_t> out;
   Status s = LiveRecordsInKeyOrder(*t->table, expression, key_length, out);
   if (s != status::kOk) return impl_->Fail(t->name, s);
@@ -380,6 +447,20 @@ Status DbfAccess::CheckIndex(int table_handle, int index_handle, bool& matches,
   TableSlot* t = impl_->Get<TableSlot>(table_handle);
   IndexSlot* ix = impl_->Get<IndexSlot>(index_handle);
   if (!t || !ix) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*t)) return f;
+  if (Status f = impl_->Fresh(*ix)) return f;
+  // A table and its indexes belong together only in one folder: an index found elsewhere (the
+  // installed one beside a table of the user's own) is not this table's, whatever it holds.
+  auto folder = [](const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  };
+  if (folder(t->path) != folder(ix->path)) {
+    impl_->message.clear();
+    matches = false;
+    reason = ix->name + ": it is in " + folder(ix->path) + ", not in the folder of " + t->name;
+    return status::kOk;
+  }
   IndexMatch m;
   Status s = CheckIndexMatches(*t->table, *ix->index, m);
   if (s != status::kOk) return impl_->Fail(t->name, s);
@@ -405,6 +486,7 @@ Status DbfAccess::RebuildIndex(int table_handle, int index_handle, std::uint32_t
   if (s == status::kOk) s = NdxIndex::Open(std::move(file), fresh);
   if (s != status::kOk) return impl_->Fail(ix->name, s);
   ix->index = std::move(fresh);
+  IdOf(ix->path, ix->id);
   ix->have_position = false;
   ix->changed = false;
   impl_->message.clear();
@@ -424,6 +506,7 @@ Status DbfAccess::OpenMemo(std::string_view name, int mode, int& handle) {
   s = MemoFile::Open(std::move(file), m.memo);
   if (s != status::kOk) return impl_->Fail(name, s);
   m.name = name;
+  IdOf(m.path, m.id);
   impl_->slots[slot] = std::move(m);
   handle = impl_->HandleOf(slot);
   return status::kOk;
@@ -442,6 +525,7 @@ Status DbfAccess::CloseMemo(int handle, int /*mode*/) {
 Status DbfAccess::ReadMemo(int handle, std::string_view list_number, std::string& text) {
   MemoSlot* m = impl_->Get<MemoSlot>(handle);
   if (!m) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*m)) return f;
   std::uint32_t block = 0;
   if (!ParseListNumber(list_number, block)) return status::kBadListNumber;
   return m->memo->Read(block, text);
@@ -450,6 +534,7 @@ Status DbfAccess::ReadMemo(int handle, std::string_view list_number, std::string
 Status DbfAccess::WriteMemo(int handle, std::string_view text, std::string& list_number) {
   MemoSlot* m = impl_->Get<MemoSlot>(handle);
   if (!m) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*m, true)) return f;
   std::uint32_t block = 0;
   Status s = m->memo->Append(text, block);
   if (s != status::kOk) return impl_->Result(m->name, s);
@@ -461,8 +546,10 @@ Status DbfAccess::WriteMemo(int handle, std::string_view text, std::string& list
 
 // Messages and checks before a change.
 
-Status DbfAccess::CheckWritable(const std::vector<std::string>& names) {
+Status DbfAccess::CheckWritable(const std::vector<std::string>& names, bool and_folder) {
   impl_->message.clear();
+  if (and_folder && ::access(".", W_OK | X_OK) != 0)
+    return impl_->Fail(names.empty() ? std::string(".") : names.front(), status::kFolderReadOnly);
   for (const std::string& name : names) {
     if (!ValidName(name)) return impl_->Fail(name, status::kBadName);
     std::string path;

@@ -11,6 +11,14 @@
 // refused with kAmbiguousName. A pipe, device or directory in a file's place is refused at once
 // with kNotRegular.
 //
+// Every write refuses a table whose header does not match its fields or its size
+// (kHeaderMismatch, with what is wrong in LastMessage) and leaves it as it is; a write that fails
+// leaves every file it touched byte for byte as it was.
+//
+// A file that another program replaced by a new one under its name since it was opened (a
+// rebuilt index, a packed table) is refused with kReplaced by every call that reads or writes it:
+// its record numbers may no longer be the new file's. Closing and opening it again goes on.
+//
 // LastMessage() gives the words for people about the last call that failed, naming its file.
 //
 // Texts are code page 437 bytes, exactly as stored in the files.
@@ -84,7 +92,8 @@ class DbfAccess {
 
   // Whether an index still matches its table: an entry for each live record under the key it
   // has, and nothing else (see CheckIndexMatches). Cheap enough before every use of the index.
-  // `reason` says why not, naming the index ("HG.NDX: it has 6 entries for 7 live records").
+  // `reason` says why not, naming the index ("HG.NDX: it has 6 entries for 7 live records"). An
+  // index from another folder than the table's (a data directory) never matches it.
   Status CheckIndex(int table_handle, int index_handle, bool& matches, std::string& reason);
   // Rebuilds the index from the table under the index file's exclusive lock, by a new file
   // renamed over the old (see ReindexFile); the handle goes on to the new file.
@@ -101,7 +110,9 @@ class DbfAccess {
   // Before a change: every named file (found as the Open calls find them) is a regular file in the
   // current directory that can be read and written. The first one that is not gives the status,
   // and LastMessage names it ("HG.NDX: file is read-only"). Nothing is written.
-  Status CheckWritable(const std::vector<std::string>& names);
+  // With `and_folder`, the current directory must also take new files (kFolderReadOnly), as a
+  // rebuild of an index needs.
+  Status CheckWritable(const std::vector<std::string>& names, bool and_folder = false);
 
   // Words for people about the last call that failed, naming its file: "CAM.DBF: not a dBASE III
   // table (first byte 0x41)". Set by the calls that open, close or write and by the checks; empty

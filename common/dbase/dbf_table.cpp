@@ -301,6 +301,7 @@ Status DbfTable::WriteRecord(std::uint32_t n, std::string_view record, const Dbf
   if (s != status::kOk) return s;
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
+  if (file_->Replaced()) return status::kReplaced;  // renamed away while we waited for the lock
   s = LookAtHeader(true);
   if (s != status::kOk) return s;
   if (n == 0 || n > record_count_) return status::kNoRecord;
@@ -327,6 +328,7 @@ Status DbfTable::AppendRecord(std::string_view record, const DbfDate& today, std
   if (s != status::kOk) return s;
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
+  if (file_->Replaced()) return status::kReplaced;  // renamed away while we waited for the lock
   s = LookAtHeader(true);  // another program may have appended since we last looked
   if (s != status::kOk) return s;
   if (record_count_ == UINT32_MAX) return status::kCorrupt;
@@ -363,6 +365,7 @@ Status DbfTable::MendTail(bool& mended) {
   if (!file_->Writable()) return status::kReadOnly;
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
+  if (file_->Replaced()) return status::kReplaced;  // renamed away while we waited for the lock
   header_seen_ = false;
   Status s = ReadHeaderForWrite();
   if (s != status::kOk) return s;

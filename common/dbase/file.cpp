@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -81,7 +82,8 @@ bool GuardedCopy(void* to, const void* from, std::size_t n) {
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
+  PosixFile(int fd, bool writable, std::string path = {})
+      : fd_(fd), writable_(writable), path_(std::move(path)) {}
   ~PosixFile() override {
     for (Window& w : windows_)
       if (w.base != nullptr) ::munmap(w.base, kWindow);
@@ -106,7 +108,7 @@ class PosixFile : public File {
     return Pwrite(offset, buffer, n);
   }
   Status Size(std::uint64_t& size) override {
-    if (locked_) {  // nobody else changes the size while the lock is held
+    if (locked_ && KnowSize()) {  // nobody else changes the size while the lock is held
       size = size_;
       return status::kOk;
     }
@@ -119,6 +121,7 @@ class PosixFile : public File {
       return status::kIoError;
     }
     size_ = size;
+    size_known_ = true;
     return status::kOk;
   }
   Status Sync() override {
@@ -129,18 +132,23 @@ class PosixFile : public File {
     // flock locks belong to the open file, so two opens of one file conflict even in one process.
     // A lock held by another program is waited for, within reason.
     const int op = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::chrono::steady_clock::time_point deadline{};  // set at the first wait
     int pause_us = 20;
     for (;;) {
       if (::flock(fd_, op) == 0) break;
       if (errno != EWOULDBLOCK && errno != EINTR) return status::kLocked;
-      if (std::chrono::steady_clock::now() > deadline) return status::kLocked;
+      const auto now = std::chrono::steady_clock::now();
+      if (deadline == std::chrono::steady_clock::time_point{})
+        deadline = now + std::chrono::seconds(30);
+      else if (now > deadline)
+        return status::kLocked;
       std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
       if (pause_us < 2000) pause_us *= 2;
     }
-    // The size under the lock bounds what the mappings may touch until the lock is let go.
-    locked_ = false;
-    if (!windows_.empty() && Fstat(size_) == status::kOk) locked_ = true;
+    // The size under the lock bounds what the mappings may touch until the lock is let go; it is
+    // taken when an access first needs it.
+    locked_ = !windows_.empty();
+    size_known_ = false;
     return status::kOk;
   }
   Status Unlock() override {
@@ -148,6 +156,15 @@ class PosixFile : public File {
     return ::flock(fd_, LOCK_UN) == 0 ? status::kOk : status::kLocked;
   }
   bool Writable() const override { return writable_; }
+  Status ReadKnown(std::uint64_t offset, void* buffer, std::size_t n) override {
+    // Guarded: a file cut shorter gives zeros past its end within its last page, or a fault (then
+    // the system call says what is there), never a crash.
+    if (locked_ && n > 0 && offset / kWindow == (offset + n - 1) / kWindow) {
+      unsigned char* w = WindowFor(offset / kWindow);
+      if (w != nullptr && GuardedCopy(buffer, w + offset % kWindow, n)) return status::kOk;
+    }
+    return ReadExact(offset, buffer, n);
+  }
   bool Stamp(FileStamp& stamp) override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return false;
@@ -155,6 +172,18 @@ class PosixFile : public File {
     stamp.modified_ns = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.changed_ns = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return true;
+  }
+  bool Replaced() override {
+    if (path_.empty()) return false;
+    if (!identity_known_) {  // what the descriptor names never changes
+      struct stat mine;
+      if (::fstat(fd_, &mine) != 0) return false;
+      dev_ = mine.st_dev;
+      ino_ = mine.st_ino;
+      identity_known_ = true;
+    }
+    struct stat named;
+    return ::stat(path_.c_str(), &named) != 0 || named.st_dev != dev_ || named.st_ino != ino_;
   }
   void MapWhileLocked(std::size_t bytes) override {
     if (!windows_.empty()) return;
@@ -188,7 +217,7 @@ class PosixFile : public File {
   // Serves the access through the mappings when the lock is held and the bytes lie inside the file;
   // false when it is for the system calls. A part whose window cannot be mapped goes through them.
   bool Mapped(std::uint64_t offset, void* buffer, std::size_t n, bool write, Status& s) {
-    if (!locked_ || offset > size_ || n > size_ - offset) return false;
+    if (!locked_ || !KnowSize() || offset > size_ || n > size_ - offset) return false;
     auto* b = static_cast<unsigned char*>(buffer);
     s = status::kOk;
     while (n > 0) {
@@ -239,8 +268,19 @@ class PosixFile : public File {
       }
       done += static_cast<std::size_t>(r);
     }
-    if (offset + n > size_) size_ = offset + n;
+    if (size_known_ && offset + n > size_) size_ = offset + n;
     return status::kOk;
+  }
+  // The size under the lock, taken once per lock; false (and no more mapped access until the next
+  // lock) when it cannot be had.
+  bool KnowSize() {
+    if (size_known_) return true;
+    if (Fstat(size_) != status::kOk) {
+      locked_ = false;
+      return false;
+    }
+    size_known_ = true;
+    return true;
   }
   Status Fstat(std::uint64_t& size) {
     struct stat st;
@@ -251,7 +291,12 @@ class PosixFile : public File {
 
   int fd_;
   bool writable_;
-  bool locked_ = false;  // the lock is held and size_ was taken under it
+  std::string path_;  // whole; empty for a file without a name to look at
+  bool identity_known_ = false;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  bool locked_ = false;      // the lock is held: mapped access allowed
+  bool size_known_ = false;  // size_ was taken under the lock
   std::uint64_t size_ = 0;
   std::vector<Window> windows_;  // empty: no mappings
 };
@@ -281,7 +326,13 @@ Status OpenPosixFile(const std::string& path, bool writable, bool create,
     return status::kNotRegular;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  out = std::make_unique<PosixFile>(fd, writable);
+  // The name is kept whole, so that a change of directory does not change what it names.
+  std::string whole = path;
+  if (!whole.empty() && whole[0] != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) whole = std::string(cwd) + "/" + whole;
+  }
+  out = std::make_unique<PosixFile>(fd, writable, std::move(whole));
   return status::kOk;
 }
 
@@ -300,6 +351,22 @@ void SplitPath(const std::string& path, std::string& dir, std::string& base) {
   const std::size_t slash = path.rfind('/');
   dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+// The new files of writers that died before renaming them (".NAME.new-PID-XXXXXX", PID gone).
+void RemoveAbandonedFiles(const std::string& dir, const std::string& base) {
+  const std::string prefix = "." + base + ".new-";
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> gone;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      gone.push_back(dir + name);
+  }
+  ::closedir(d);
+  for (const std::string& name : gone) ::unlink(name.c_str());
 }
 }  // namespace
 
@@ -338,17 +405,32 @@ Status CheckWritablePath(const std::string& path) {
   return status::kOk;
 }
 
-Status WriteFileAtomically(const std::string& path, bool replace,
+Status WriteFileAtomically(const std::string& given, bool replace,
                            const std::function<Status(File&)>& fill) {
+  // A name that is a symbolic link stands for the file it leads to: that file is replaced.
+  std::string path = given;
   struct stat old_st;
-  const bool exists = ::lstat(path.c_str(), &old_st) == 0;
+  bool exists = ::lstat(path.c_str(), &old_st) == 0;
+  if (exists && S_ISLNK(old_st.st_mode)) {
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(given.c_str(), nullptr), std::free);
+    if (real == nullptr) return status::kNotFound;
+    path = real.get();
+    exists = ::stat(path.c_str(), &old_st) == 0;
+  }
   if (exists && !S_ISREG(old_st.st_mode)) return status::kNotRegular;
   if (exists && !replace) return status::kExists;
   std::string dir, base;
   SplitPath(path, dir, base);
-  std::string temp = dir + "." + base + ".new-XXXXXX";
+  RemoveAbandonedFiles(dir, base);
+  std::string temp = dir + "." + base + ".new-" + std::to_string(::getpid()) + "-XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return errno == EACCES || errno == EROFS ? status::kReadOnly : status::kIoError;
+  if (fd < 0)
+    return errno == EACCES || errno == EPERM || errno == EROFS ? status::kFolderReadOnly
+                                                               : status::kIoError;
+  // The new file takes the old one's owner (where we may give it) and permissions.
+  if (exists && ::fchown(fd, old_st.st_uid, old_st.st_gid) != 0) {
+    // Not ours to give: the file stays ours, as a copy would.
+  }
   ::fchmod(fd, exists ? (old_st.st_mode & 07777) : 0644);
   Status s = status::kOk;
   {

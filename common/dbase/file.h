@@ -49,9 +49,20 @@ class File {
   // Lets a file serve accesses made under its lock through memory mappings of at most `bytes` in
   // all. Files that cannot (in memory, fault-injecting) ignore it.
   virtual void MapWhileLocked(std::size_t /*bytes*/) {}
+  // Reads n bytes the caller knows the file held (seen under a lock, nothing changed since): a
+  // mapped file serves them under its lock without asking the system for its size first, so
+  // bytes past the end of a file cut short (against the lock) read as zeros or fail. What the
+  // caller is not sure of goes through ReadAt.
+  virtual Status ReadKnown(std::uint64_t offset, void* buffer, std::size_t n) {
+    return ReadExact(offset, buffer, n);
+  }
   // The file's stamp now; false when the file cannot tell (in memory, fault-injecting), so that
   // every change has to be assumed.
   virtual bool Stamp(FileStamp& /*stamp*/) { return false; }
+  // Whether the name the file was opened under now names another file (one written whole and
+  // renamed over it by another program): a writer asks under its exclusive lock, and writes into
+  // the old file would be lost. False for files without a name (in memory).
+  virtual bool Replaced() { return false; }
 
   // Reads exactly n bytes or fails with kCorrupt (the file is shorter than its contents claim).
   Status ReadExact(std::uint64_t offset, void* buffer, std::size_t n);
@@ -77,7 +88,9 @@ Status CheckWritablePath(const std::string& path);
 // Writes a file in full through `fill`, so that a reader, a kill or a full disk sees either the
 // old file or the complete new one: the bytes go to a new file beside `path`, which is synced and
 // then renamed over `path` (with `replace`) or linked in under its name (without: kExists when
-// something is there). The new file takes the old one's permissions when it replaces one.
+// something is there). The new file takes the old one's owner (where allowed) and permissions
+// when it replaces one; a symbolic link is followed, and the file it leads to is replaced. The
+// unfinished new files that writers killed before their rename left beside `path` are removed.
 Status WriteFileAtomically(const std::string& path, bool replace,
                            const std::function<Status(File&)>& fill);
 
@@ -130,6 +143,7 @@ class FaultFile : public File {
   Status Lock(LockKind kind) override;
   Status Unlock() override { return inner_->Unlock(); }
   bool Writable() const override { return inner_->Writable(); }
+  bool Replaced() override { return inner_->Replaced(); }
 
  private:
   bool Crashed() const { return crash_after_writes >= 0 && writes_ > crash_after_writes; }

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "dbase/key_expression.h"
+#include "dbase/table_rewrite.h"
 
 namespace hv::dbase {
 
@@ -27,8 +28,12 @@ std::string Hex(unsigned char byte) {
   return b;
 }
 
-// The header count and what follows the last record: the end mark alone.
+// The header against the fields and the file: the record length, the count, and what follows
+// the last record (the end mark alone).
 void CheckTail(DbfTable& table, std::vector<std::string>& faults) {
+  if (table.fields_length() != table.record_length())
+    faults.push_back("the header says records of " + std::to_string(table.record_length()) +
+                     " bytes, the fields add up to " + std::to_string(table.fields_length()));
   const std::uint32_t count = table.record_count();
   if (table.stored_count() > count)
     faults.push_back("header counts " + std::to_string(table.stored_count()) +
@@ -40,6 +45,10 @@ void CheckTail(DbfTable& table, std::vector<std::string>& faults) {
     faults.push_back("the byte after the last record is " + Hex(mark) + ", not the end mark");
   } else if (tail == 0) {
     faults.push_back("no end mark after the last record");
+  } else if (tail > std::uint64_t(table.record_length()) + 1) {
+    faults.push_back(std::to_string(tail) +
+                     " bytes after the last record where only the end mark belongs (more than "
+                     "one unfinished append leaves: the header's count may be short)");
   } else if (tail > 1) {
     faults.push_back(std::to_string(tail) +
                      " bytes after the last record where only the end mark belongs (an append "
@@ -136,7 +145,7 @@ Status CheckIndex(DbfTable& table, const NamedIndex& ni, std::uint32_t count,
   };
   std::vector<std::uint32_t> seen(std::size_t(count) + 1, 0);
   std::size_t entry_faults = 0;
-  auto report = [&](std::string t) {
+  auto report = [&](const std::string& t) {
     if (++entry_faults <= kMaxFaultsPerKind) faults.push_back(pre + t);
   };
   for (std::size_t i = 0; i < recs.size(); ++i) {
@@ -200,9 +209,10 @@ Status ReindexTable(DbfTable& table, NdxIndex& index, std::uint32_t& entries) {
     recs.push_back(n);
   });
   if (s != status::kOk) return s;
-  s = index.Rebuild(keys, recs);
+  std::size_t written = 0;
+  s = index.Rebuild(keys, recs, &written);
   if (s != status::kOk) return s;
-  entries = static_cast<std::uint32_t>(recs.size());
+  entries = static_cast<std::uint32_t>(written);
   return index.Sync();
 }
 
@@ -211,27 +221,6 @@ Status ReindexTable(DbfTable& table, NdxIndex& index, std::uint32_t& entries) {
 namespace hv::dbase {
 
 namespace {
-
-// A File that forwards to one it does not own.
-class BorrowedFile : public File {
- public:
-  explicit BorrowedFile(File& f) : f_(f) {}
-  Status ReadAt(std::uint64_t o, void* b, std::size_t n, std::size_t& got) override {
-    return f_.ReadAt(o, b, n, got);
-  }
-  Status WriteAt(std::uint64_t o, const void* b, std::size_t n) override {
-    return f_.WriteAt(o, b, n);
-  }
-  Status Size(std::uint64_t& size) override { return f_.Size(size); }
-  Status Truncate(std::uint64_t size) override { return f_.Truncate(size); }
-  Status Sync() override { return f_.Sync(); }
-  Status Lock(LockKind kind) override { return f_.Lock(kind); }
-  Status Unlock() override { return f_.Unlock(); }
-  bool Writable() const override { return f_.Writable(); }
-
- private:
-  File& f_;
-};
 
 std::string Counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -379,11 +368,14 @@ Status ReindexFile(DbfTable& table, const std::string& index_path, std::uint32_t
     Status st = NdxIndex::Create(f, expression, key_length, unique);
     if (st != status::kOk) return st;
     std::unique_ptr<NdxIndex> fresh;
-    if ((st = NdxIndex::Open(std::make_unique<BorrowedFile>(f), fresh)) != status::kOk) return st;
+    if ((st = NdxIndex::Open(std::make_unique<BorrowedFile>(f, true), fresh)) != status::kOk)
+      return st;
     return ReindexTable(table, *fresh, written);
   });
   if (s != status::kOk) return s;
-  old_file->Truncate(0);  // whoever still holds the old file finds no entries to trust
+  // Whoever still has the old file open, or waited for its lock to change it, finds it empty
+  // (kReplaced) instead of going on with entries nobody will read again.
+  old_file->Truncate(0);
   entries = written;
   return status::kOk;
 }

@@ -1,5 +1,7 @@
-// Maintenance of dBASE files for the tools: checking a table with its memo file and indexes, and
-// rebuilding an index from its key expression.
+// Maintenance of dBASE files for the tools and the programs: checking a table with its memo file
+// and indexes, whether an index still matches its table, rebuilding an index from its key
+// expression (in place, or as a new file renamed over the old), creating files whole, and
+// mending a table header that disagrees with its fields.
 //
 // CheckTable names every fault it finds: a header count the file cannot hold, a bad deletion flag,
 // a memo pointer that leads nowhere or to a text without an end mark, and for each index its
@@ -51,9 +53,9 @@ Status LiveRecordsInKeyOrder(DbfTable& table, std::string_view expression, int k
 // Rebuilds the index file at `index_path` from `table`, with the key expression, key length and
 // unique flag it has: the new index is written beside it, synced and renamed over it, all under
 // the old file's exclusive lock, so a kill or a full disk leaves the old index or the new one.
-// A program that still has the old file open finds it empty (a damaged index) rather than
-// believing its stale entries. A table whose header does not match its fields or its size is
-// refused (kHeaderMismatch).
+// The old file is left empty: a writer that waited for its lock, or a reader that still has it
+// open, gets kReplaced rather than going on with entries nobody will read again. A table whose
+// header does not match its fields or its size is refused (kHeaderMismatch).
 Status ReindexFile(DbfTable& table, const std::string& index_path, std::uint32_t& entries);
 
 // New, empty files written whole, as WriteFileAtomically does (kExists without `replace` when

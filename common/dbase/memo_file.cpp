@@ -111,6 +111,7 @@ Status MemoFile::Append(std::string_view text, std::uint32_t& block) {
   if (text.find(kEndMark) != std::string_view::npos) return status::kBadMemoText;
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
+  if (file_->Replaced()) return status::kReplaced;  // renamed away while we waited for the lock
   Status s = ReadHeader();
   if (s != status::kOk) return s;
   const std::uint64_t blocks = (text.size() + 2 + kMemoBlock - 1) / kMemoBlock;

@@ -27,7 +27,9 @@ constexpr Span kExpression{24, kNdxPage - 24};  // the key expression, ending wi
 constexpr std::size_t kFixedPart = kExpression.offset;  // what an operation re-reads
 }  // namespace header
 namespace node {
-constexpr Span kEntryCount{0, 4};    // entries n; an interior page has n + 1 children
+// Entries n; an interior page has n + 1 children. 32 bits, as the other readers take it (Perl's
+// XBase::Index, xbase64): a high half that is not zero makes a count no page can hold.
+constexpr Span kEntryCount{0, 4};
 constexpr std::size_t kEntries = 4;  // entry i at kEntries + i * entry size
 // Within an entry.
 constexpr Span kChild{0, 4};   // child page, 0 on a leaf
@@ -112,6 +114,8 @@ class NdxIndex::Op {
     status_ = lock_.status();
     if (kind == LockKind::kExclusive) ++ix_.epoch_;  // a change may follow: the cursor is spent
     if (status_ == status::kOk) status_ = ix_.ReadHeader(false, kind == LockKind::kExclusive);
+    // A rebuild that renames a new file over this one leaves this one empty: say so in its words.
+    if (status_ == status::kCorrupt && ix_.file_->Replaced()) status_ = status::kReplaced;
     ix_.op_visits_ = 0;
   }
   Status status() const { return status_; }
@@ -201,6 +205,11 @@ Status NdxIndex::Open(std::unique_ptr<File> file, std::unique_ptr<NdxIndex>& out
 
 Status NdxIndex::ReadHeader(bool first, bool exclusive) {
   unsigned char h[header::kFixedPart];
+  // A reader's quick look: an unchanged header needs nothing more. (A header never has root 0; a
+  // zeroed one here asks for the full look.)
+  if (!first && !exclusive && Get32At(header_, header::kRoot) != 0 &&
+      file_->ReadKnown(0, h, sizeof h) == status::kOk && std::memcmp(h, header_, sizeof h) == 0)
+    return status::kOk;
   Status s = file_->ReadExact(0, h, sizeof h);
   if (s != status::kOk) return s;
   // Readers trust an unchanged header; writers always look at the file's size too, since a writer
@@ -272,7 +281,10 @@ Status NdxIndex::GetPage(std::uint32_t page, const unsigned char*& data, bool en
   unsigned char* p = cache_data_.data() + slot * kNdxPage;
   if (cache_tags_[slot] != page) {
     cache_tags_[slot] = 0;
-    s = file_->ReadExact(std::uint64_t(page) * kNdxPage, p, kNdxPage);
+    // Pages below the limit were in the file when the header was last read, and the header is
+    // unchanged since: no need to ask the system for the file's size again.
+    const std::uint64_t at = std::uint64_t(page) * kNdxPage;
+    s = page < page_limit_ ? file_->ReadKnown(at, p, kNdxPage) : file_->ReadExact(at, p, kNdxPage);
     if (s != status::kOk) return s;
     const std::uint64_t n = NodeView(p, group_).count();
     if (n * static_cast<std::uint64_t>(group_) + node::kOverhead > kNdxPage)
@@ -460,12 +472,16 @@ void NdxIndex::KeepCursor(const Path& path, const NdxEntry& at) {
 // nothing has changed since it was kept. `done` is false when the step could not be taken that way
 // (the caller descends instead); a step that does not lead to a higher entry (a damaged file) is
 // not taken either.
-Status NdxIndex::StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done) {
+Status NdxIndex::StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done,
+                                bool stands_on_after) {
   done = false;
-  if (!cursor_ || !cursor_->valid || cursor_->epoch != epoch_ ||
-      cursor_->at.record != after.record || cursor_->at.key != after.key)
+  if (!cursor_ || !cursor_->valid || cursor_->epoch != epoch_) return status::kOk;
+  if (!stands_on_after && (cursor_->at.record != after.record || cursor_->at.key != after.key))
     return status::kOk;
-  Path path = cursor_->path;
+  // The step is made on the kept path itself; whatever goes wrong spends the cursor, and the
+  // caller's descent gives the answer.
+  cursor_->valid = false;
+  Path& path = cursor_->path;
   bool end = false;
   if (Advance(path, true, end) != status::kOk) return status::kOk;
   if (end) {
@@ -480,8 +496,8 @@ Status NdxIndex::StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done
   if (c < 0 || (c == 0 && v.record(at) <= after.record)) return status::kOk;
   out.key.assign(v.key(at, key_length_));
   out.record = v.record(at);
-  cursor_->path = path;
-  cursor_->at = out;
+  if (!stands_on_after) cursor_->at = out;  // else the caller sets it when its steps are done
+  cursor_->valid = true;
   done = true;
   return status::kOk;
 }
@@ -554,16 +570,27 @@ Status NdxIndex::FindEntries(std::string_view prefix, std::size_t count,
 
 // Appends up to `count` entries after `after` to `got`, the lock held.
 Status NdxIndex::AppendEntries(NdxEntry after, std::size_t count, std::vector<NdxEntry>& got) {
+  got.reserve(got.size() + std::min<std::size_t>(count, 4096));
   NdxEntry e;
+  // Once a step has put the cursor on the entry it gave, the next steps go on from the cursor
+  // without comparing it with that entry again; it learns where it stands when they stop.
+  bool on_last = false;
+  Status s = status::kOk;
   for (std::size_t i = 0; i < count; ++i) {
     op_visits_ = 0;  // each step is bounded as an operation of its own
-    Status s = NextLocked(after, e);
-    if (s == status::kNoMoreKeys) break;
-    if (s != status::kOk) return s;
+    bool done = false;
+    if (on_last) s = StepFromCursor(after, e, done, true);
+    if (!done) {
+      if (on_last && cursor_) cursor_->at = after;
+      s = NextLocked(after, e);
+    }
+    if (s != status::kOk) break;
     got.push_back(e);
     std::swap(after, e);
+    on_last = cursor_ && cursor_->valid && cursor_->epoch == epoch_;
   }
-  return status::kOk;
+  if (on_last && cursor_) cursor_->at = after;
+  return s == status::kNoMoreKeys ? status::kOk : s;
 }
 
 // The pages one change writes: new pages first, then changed pages from the leaf up, and the
@@ -745,31 +772,33 @@ Status NdxIndex::FindEntry(std::string_view key, std::uint32_t record, Path& pat
   }
 }
 
-// Shares the entries of two neighbouring nodes A and B (children a and a + 1 of `parent`) out
-// evenly between them, with the separator between them in the parent brought up to date.
-void NdxIndex::EvenOut(Node& A, Node& B, Node& parent, int a) const {
+// Shares the entries of two neighbouring nodes `left` and `right` (children a and a + 1 of
+// `parent`) out evenly between them, with the separator between them in the parent brought up to
+// date.
+void NdxIndex::EvenOut(Node& left, Node& right, Node& parent, int a) const {
   const std::size_t kl = static_cast<std::size_t>(key_length_);
-  const int na = static_cast<int>(A.keys.size() / kl), nb = static_cast<int>(B.keys.size() / kl);
-  if (A.leaf) {
-    std::string keys = A.keys + B.keys;
-    std::vector<std::uint32_t> recs = A.recs;
-    recs.insert(recs.end(), B.recs.begin(), B.recs.end());
+  const int na = static_cast<int>(left.keys.size() / kl),
+            nb = static_cast<int>(right.keys.size() / kl);
+  if (left.leaf) {
+    std::string keys = left.keys + right.keys;
+    std::vector<std::uint32_t> recs = left.recs;
+    recs.insert(recs.end(), right.recs.begin(), right.recs.end());
     const int h = (na + nb) / 2;
-    A.keys = keys.substr(0, std::size_t(h) * kl);
-    A.recs.assign(recs.begin(), recs.begin() + h);
-    B.keys = keys.substr(std::size_t(h) * kl);
-    B.recs.assign(recs.begin() + h, recs.end());
-    parent.keys.replace(std::size_t(a) * kl, kl, A.keys.substr(std::size_t(h - 1) * kl, kl));
+    left.keys = keys.substr(0, std::size_t(h) * kl);
+    left.recs.assign(recs.begin(), recs.begin() + h);
+    right.keys = keys.substr(std::size_t(h) * kl);
+    right.recs.assign(recs.begin() + h, recs.end());
+    parent.keys.replace(std::size_t(a) * kl, kl, left.keys.substr(std::size_t(h - 1) * kl, kl));
   } else {
-    std::string keys = A.keys + parent.keys.substr(std::size_t(a) * kl, kl) + B.keys;
-    std::vector<std::uint32_t> kids = A.kids;
-    kids.insert(kids.end(), B.kids.begin(), B.kids.end());
+    std::string keys = left.keys + parent.keys.substr(std::size_t(a) * kl, kl) + right.keys;
+    std::vector<std::uint32_t> kids = left.kids;
+    kids.insert(kids.end(), right.kids.begin(), right.kids.end());
     const int h = (na + nb + 1) / 2;
-    A.keys = keys.substr(0, std::size_t(h) * kl);
-    A.kids.assign(kids.begin(), kids.begin() + h + 1);
+    left.keys = keys.substr(0, std::size_t(h) * kl);
+    left.kids.assign(kids.begin(), kids.begin() + h + 1);
     parent.keys.replace(std::size_t(a) * kl, kl, keys.substr(std::size_t(h) * kl, kl));
-    B.keys = keys.substr(std::size_t(h + 1) * kl);
-    B.kids.assign(kids.begin() + h + 1, kids.end());
+    right.keys = keys.substr(std::size_t(h + 1) * kl);
+    right.kids.assign(kids.begin() + h + 1, kids.end());
   }
 }
 
@@ -828,26 +857,33 @@ Status NdxIndex::Delete(std::string_view key, std::uint32_t record) {
     s = ParseNode(other_page, other);
     if (s != status::kOk) return s;
     if (other.leaf != cur.leaf || other.page == cur.page) return status::kCorrupt;
-    Node A = i < pn ? std::move(cur) : std::move(other);
-    Node B = i < pn ? std::move(other) : std::move(cur);
-    const int na = static_cast<int>(A.keys.size() / kl), nb = static_cast<int>(B.keys.size() / kl);
-    const bool fits = A.leaf ? na + nb <= keys_per_page_ : na + nb + 1 <= keys_per_page_;
+    Node left, right;  // children a and a + 1
+    if (i < pn) {
+      left = std::move(cur);
+      right = std::move(other);
+    } else {
+      left = std::move(other);
+      right = std::move(cur);
+    }
+    const int na = static_cast<int>(left.keys.size() / kl),
+              nb = static_cast<int>(right.keys.size() / kl);
+    const bool fits = left.leaf ? na + nb <= keys_per_page_ : na + nb + 1 <= keys_per_page_;
     if (!fits) {
-      EvenOut(A, B, parent, a);
-      change.dirty.push_back(std::move(A));
-      change.dirty.push_back(std::move(B));
+      EvenOut(left, right, parent, a);
+      change.dirty.push_back(std::move(left));
+      change.dirty.push_back(std::move(right));
       change.dirty.push_back(std::move(parent));
       break;
     }
-    if (!A.leaf) A.keys += parent.keys.substr(std::size_t(a) * kl, kl);
-    A.keys += B.keys;
-    if (A.leaf)
-      A.recs.insert(A.recs.end(), B.recs.begin(), B.recs.end());
+    if (!left.leaf) left.keys += parent.keys.substr(std::size_t(a) * kl, kl);
+    left.keys += right.keys;
+    if (left.leaf)
+      left.recs.insert(left.recs.end(), right.recs.begin(), right.recs.end());
     else
-      A.kids.insert(A.kids.end(), B.kids.begin(), B.kids.end());
+      left.kids.insert(left.kids.end(), right.kids.begin(), right.kids.end());
     parent.keys.erase(std::size_t(a) * kl, kl);
     parent.kids.erase(parent.kids.begin() + a + 1);
-    change.dirty.push_back(std::move(A));  // B is left behind, unreachable
+    change.dirty.push_back(std::move(left));  // right is left behind, unreachable
     cur = std::move(parent);
     --level;
   }
@@ -928,7 +964,8 @@ class NdxIndex::PageWriter {
   std::vector<unsigned char> batch_;
 };
 
-Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records) {
+Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records,
+                         std::size_t* written) {
   const std::size_t kl = static_cast<std::size_t>(key_length_);
   if (keys.size() != records.size() * kl) return status::kKeyLength;
   if (!file_->Writable()) return status::kReadOnly;
@@ -946,6 +983,7 @@ Status NdxIndex::Rebuild(const std::string& keys, const std::vector<std::uint32_
   if ((s = file_->ReadExact(0, old_bytes.data(), old_bytes.size())) != status::kOk) return s;
   const std::uint32_t old_root = root_, old_total = total_;
   s = WriteTree(keys, records, order);
+  if (s == status::kOk && written != nullptr) *written = order.size();
   if (s != status::kOk) {
     file_->WriteAt(0, old_bytes.data(), old_bytes.size());
     file_->Truncate(old_size);

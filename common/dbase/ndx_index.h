@@ -21,8 +21,8 @@
 // and slots down to it) is kept too, so that the entry after it costs a step, not a descent, while
 // the cache is valid and no change was made through this object. A change writes new pages first,
 // then changed pages from the leaves up, the header last. A file on disk is read and written
-// through the bounded mappings of File::MapWhileLocked, so an operation costs the lock and its size
-// check rather than a system call per page.
+// through the bounded mappings of File::MapWhileLocked, so a read that finds the header unchanged
+// costs the lock and no further system call, whatever pages it reads.
 #pragma once
 
 #include <cstdint>
@@ -91,7 +91,9 @@ class NdxIndex {
   // Add, Delete and Rebuild leave the file byte for byte as it was when one of their writes fails.
   // Replaces the whole tree with the given entries, built bottom-up. `keys` holds the keys one
   // after the other, each key_length() long; they need not be sorted.
-  Status Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records);
+  // `written` (when given): the entries the tree holds (in a unique index, one for each key).
+  Status Rebuild(const std::string& keys, const std::vector<std::uint32_t>& records,
+                 std::size_t* written = nullptr);
   // Walks every entry in order and reports faults of structure (a page out of range or reached
   // twice, a count above the page's room, leaves at different depths, keys out of order or above
   // their page's separator). Returns kOk when the walk could be made, whatever the faults.
@@ -116,7 +118,8 @@ class NdxIndex {
   Status FindLocked(std::string_view prefix, NdxEntry& out);
   Status NextLocked(const NdxEntry& after, NdxEntry& out);
   Status AppendEntries(NdxEntry after, std::size_t count, std::vector<NdxEntry>& got);
-  Status StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done);
+  Status StepFromCursor(const NdxEntry& after, NdxEntry& out, bool& done,
+                        bool stands_on_after = false);
   void KeepCursor(const Path& path, const NdxEntry& at);
   std::size_t CacheSlot(std::uint32_t page);
   void GrowCache();
@@ -131,7 +134,7 @@ class NdxIndex {
   Status FindInsertSlot(std::string_view key, std::uint32_t record, Path& path);
   Status FindEntry(std::string_view key, std::uint32_t record, Path& path);
   void SplitNode(Node& cur, Node& right, std::string& sep) const;
-  void EvenOut(Node& A, Node& B, Node& parent, int a) const;
+  void EvenOut(Node& left, Node& right, Node& parent, int a) const;
   std::uint32_t AllocPage() { return next_alloc_++; }
   void InvalidateCache();
 

@@ -64,6 +64,10 @@ std::string_view StatusText(Status s) {
       return "more than one file has that name when case is ignored";
     case status::kExists:
       return "exists already";
+    case status::kReplaced:
+      return "replaced by another program since it was opened (open it again)";
+    case status::kFolderReadOnly:
+      return "its folder cannot be written (no new file can be made there)";
     default:
       return "unknown status";
   }

@@ -45,6 +45,8 @@ inline constexpr Status kHeaderMismatch =
     220;                                       // table header disagrees with its fields or its size
 inline constexpr Status kAmbiguousName = 221;  // two files match the name when case is ignored
 inline constexpr Status kExists = 222;         // a file to be created is there already
+inline constexpr Status kFolderReadOnly = 223;  // no new file can be made in the file's folder
+inline constexpr Status kReplaced = 224;  // another program put a new file in place of the open one
 }  // namespace status
 
 // A short English description of a status, for messages and dbtool.

@@ -33,6 +33,7 @@ class BorrowedFile : public File {
   Status Lock(LockKind kind) override { return locks_ ? inner_.Lock(kind) : status::kOk; }
   Status Unlock() override { return locks_ ? inner_.Unlock() : status::kOk; }
   bool Writable() const override { return inner_.Writable(); }
+  bool Replaced() override { return inner_.Replaced(); }
 
  private:
   File& inner_;

@@ -62,31 +62,33 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return out;
 }
 
-// Waits for a called program to end. A child stopped on its own (a stop signal sent to it alone)
-// stops this program too, so that the shell sees the job stopped; when this program is continued,
-// so is the child. A termination signal for this program is passed on to the child, which ends
-// and restores the terminal; this program ends after it.
+// Waits for a called program to end. Ctrl-Z reaches both programs; this one stops only once the
+// child has restored the terminal and stopped, so that the shell sees the job stopped with its
+// terminal usable, and when this one is continued, so is the child. A child stopped on its own (a
+// stop signal sent to it alone) stops this program too. A termination signal for this program is
+// passed on to the child, which ends and restores the terminal; this program ends after it.
 void WaitForChild(pid_t pid) {
   bool passed_on = false;
   while (true) {
     int status = 0;
     pid_t r = ::waitpid(pid, &status, WUNTRACED);
     if (r == pid) {
-      if (!WIFSTOPPED(status)) return;
-      if (!signals::TakeContinued()) {
-        signals::StopSelf();
-        if (!signals::TakeContinued()) continue;  // this program could not stop: nor continue
-      }
-      ::kill(pid, SIGCONT);
+      if (!WIFSTOPPED(status)) break;
+      signals::TakeStop();
+      signals::TakeContinued();
+      signals::StopSelf();
+      if (signals::TakeContinued()) ::kill(pid, SIGCONT);
       continue;
     }
-    if (r < 0 && errno != EINTR) return;
+    if (r < 0 && errno != EINTR) break;
     if (int sig = signals::PendingTermination(); sig != 0 && !passed_on) {
       ::kill(pid, sig);
       ::kill(pid, SIGCONT);
       passed_on = true;
     }
   }
+  // A stop asked for while the child ran was the child's.
+  signals::TakeStop();
 }
 
 }  // namespace
@@ -158,17 +160,12 @@ bool SystemLauncher::CallProgram(std::string_view name) {
     auto envp = Pointers(env);
     console_.Suspend();
     // While the child runs, Ctrl-C and Ctrl-\ are the child's: it ends, and this program goes on.
-    // Ctrl-Z stops this program with the child (the default action; the child restores the
-    // terminal itself), so that the shell sees the whole job stopped.
     struct sigaction ignore {
-    }, dfl{}, old_int{}, old_quit{}, old_tstp{};
+    }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
     ::sigaction(SIGINT, &ignore, &old_int);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
-    ::sigaction(SIGTSTP, &dfl, &old_tstp);
     // The child starts with the default actions and with the handled signals held until its
     // terminal is set up.
     posix_spawnattr_t attr;
@@ -192,7 +189,6 @@ bool SystemLauncher::CallProgram(std::string_view name) {
     }
     ::sigaction(SIGINT, &old_int, nullptr);
     ::sigaction(SIGQUIT, &old_quit, nullptr);
-    ::sigaction(SIGTSTP, &old_tstp, nullptr);
     console_.Resume();
     if (error.empty()) return true;
   } else {

@@ -46,7 +46,10 @@ class Launcher {
   virtual bool CallProgram(std::string_view name) = 0;
 };
 
-// The real launcher: CallProgram suspends the console, runs the child and resumes.
+// The real launcher: CallProgram suspends the console, runs the child and resumes. While the child
+// runs, Ctrl-C and Ctrl-\ are the child's, a stop of the child stops this program too (after the
+// child has restored the terminal), and a termination of this program is passed on to the child;
+// this program then ends without taking the terminal back (the terminal's Resume ends it).
 class SystemLauncher final : public Launcher {
  public:
   explicit SystemLauncher(Console& console) : console_(console) {}

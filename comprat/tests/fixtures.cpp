@@ -98,8 +98,8 @@ void WriteBorstr(const fs::path& dir, const std::vector<EngineRow>& rows) {
 void WritePistons(const fs::path& dir, const std::vector<PistonRow>& rows) {
   std::vector<DbfField> fields = {C("MAKER", 1), C("CYL", 1), C("ENGINE", 15), C("TRW", 10),
                                   C("SP", 6)};
-  static const char* const kSize[] = {"SIZE1", "SIZE2", "SIZE3", "SIZE4", "SIZE5"};
-  static const char* const kDome[] = {"DOME1", "DOME2", "DOME3", "DOME4", "DOME5"};
+  static constexpr const char* kSize[] = {"SIZE1", "SIZE2", "SIZE3", "SIZE4", "SIZE5"};
+  static constexpr const char* kDome[] = {"DOME1", "DOME2", "DOME3", "DOME4", "DOME5"};
   for (int m = 0; m < 5; ++m) {
     fields.push_back(C(kSize[m], 4));
     fields.push_back(C(kDome[m], 5));

@@ -45,7 +45,7 @@ std::string ChartText(int k, const std::string& engine, const std::string& bore,
 
 class CompratScreens : public ::testing::Test {
  protected:
-  TempDir dir;
+  TempDir dir_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -54,7 +54,7 @@ class CompratScreens : public ::testing::Test {
 TEST_F(CompratScreens, MenuTextsAndExitBySuiteFlag) {
   {
     ProgramHarness h("7\r");
-    EXPECT_FALSE(RunComprat(h, dir).has_value()) << "choice 7 shows the menu again";
+    EXPECT_FALSE(RunComprat(h, dir_).has_value()) << "choice 7 shows the menu again";
     EXPECT_EQ(h.Text(1, 19), kMenuTitle);
     EXPECT_EQ(h.Text(5, 19), " 1  STANDARD ENGINE BORE AND STROKE CHART");
     EXPECT_EQ(h.Text(7, 19), " 2  CALCULATE A COMPRESSION RATIO");
@@ -64,7 +64,7 @@ TEST_F(CompratScreens, MenuTextsAndExitBySuiteFlag) {
   }
   {
     ProgramHarness h("4\r");
-    auto t = RunComprat(h, dir);
+    auto t = RunComprat(h, dir_);
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(t->next_program, "") << "started on its own, choice 4 ends the program";
   }
@@ -72,7 +72,7 @@ TEST_F(CompratScreens, MenuTextsAndExitBySuiteFlag) {
     ProgramHarness h("4\r");
     h.block.suiteFlag = 1;
     h.block.stroke = 3.48f;
-    auto t = RunComprat(h, dir);
+    auto t = RunComprat(h, dir_);
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(t->next_program, "EngCalc");
     EXPECT_FLOAT_EQ(t->block.stroke, 3.48f);
@@ -84,7 +84,7 @@ TEST_F(CompratScreens, MenuTextsAndExitBySuiteFlag) {
 
 TEST_F(CompratScreens, FormulaWorkedExampleInBrightAndTheRepeatQuestion) {
   ProgramHarness h("2\r4\r3.48\r64\r5\r.025\r.039\r4.1\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(1), "                        ENGINE COMPRESSION RATIO FORMULA");
   EXPECT_EQ(h.Text(5, 1, 45), "          ENTER THE BORE DIAMETER IN INCHES: ");
   EXPECT_EQ(h.Text(17, 1, 45), "          ENTER HEAD GASKET BORE DIA., IN. : ");
@@ -97,28 +97,28 @@ TEST_F(CompratScreens, FormulaWorkedExampleInBrightAndTheRepeatQuestion) {
 TEST_F(CompratScreens, FormulaOffersTheBlocksStrokeAndTheBoreAsGasketBore) {
   ProgramHarness h("2\r4\r\r");
   h.block.stroke = 3.48f;
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(7, 46, 6), "3.48  ");
   // Every figure entered up to the gasket bore: bore 4 given, the rest left at 0.
   ProgramHarness h2("2\r4\r\r\r\r\r\r");
   h2.block.stroke = 3.48f;
-  EXPECT_FALSE(RunComprat(h2, dir).has_value());
+  EXPECT_FALSE(RunComprat(h2, dir_).has_value());
   EXPECT_EQ(h2.Text(17, 46, 6), "4     ") << "the gasket bore field offers the bore";
   ProgramHarness h3("2\r4\r\r\r\r\r\r\r");
   h3.block.stroke = 3.48f;
-  EXPECT_FALSE(RunComprat(h3, dir).has_value());
+  EXPECT_FALSE(RunComprat(h3, dir_).has_value());
   EXPECT_EQ(h3.Text(20, 22), "THE COMPRESSION RATIO IS 999.99 TO 1");
 }
 
 TEST_F(CompratScreens, AnswerBRedrawsWithTheLastValuesAndMReturnsToTheMenu) {
   const std::string first = "2\r4\r3.48\r64\r5\r.025\r.039\r4.1\r";
   ProgramHarness h(first + " b\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(20), "") << "the screen was drawn again";
   EXPECT_EQ(h.Text(5, 46), "4") << "the bore field offers the last bore";
   // Enter in every field keeps the last values, shown where they were typed.
   ProgramHarness k(first + "B\r\r\r\r\r\r\r\r");
-  EXPECT_FALSE(RunComprat(k, dir).has_value());
+  EXPECT_FALSE(RunComprat(k, dir_).has_value());
   EXPECT_EQ(k.Text(7, 46), "3.48");
   EXPECT_EQ(k.Text(9, 46), "64");
   EXPECT_EQ(k.Text(11, 46), "5");
@@ -128,24 +128,24 @@ TEST_F(CompratScreens, AnswerBRedrawsWithTheLastValuesAndMReturnsToTheMenu) {
   EXPECT_EQ(k.Text(20, 22), "THE COMPRESSION RATIO IS  10.87 TO 1");
 
   ProgramHarness m("2\r4\r3.48\r64\r5\r.025\r.039\r4.1\r\r");
-  EXPECT_FALSE(RunComprat(m, dir).has_value());
+  EXPECT_FALSE(RunComprat(m, dir_).has_value());
   EXPECT_TRUE(OnMenu(m));
 }
 
 TEST_F(CompratScreens, NoSweptVolumeSaysSoAndAsksTheRepeatQuestion) {
   ProgramHarness h("2\r\r\r\r\r\r\r\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(20, 22), "NO RATIO CAN BE COMPUTED: THE SWEPT VOLUME IS 0 OR LESS");
   EXPECT_EQ(h.Text(25, 10), "Enter B to Begin this screen again; M, return to Menu: M");
   // A negative stroke neither; B then offers the figures again, and the program goes on.
   ProgramHarness n("2\r4\r-3\r\r\r\r\r\rb\r\r\r");
-  EXPECT_FALSE(RunComprat(n, dir).has_value());
+  EXPECT_FALSE(RunComprat(n, dir_).has_value());
   EXPECT_EQ(n.Text(7, 46), "-3");
 }
 
 TEST_F(CompratScreens, EscapeInANumberFieldStartsSelectWithTheBlock) {
   ProgramHarness h("2\r4.25\r\x1b");
-  auto t = RunComprat(h, dir);
+  auto t = RunComprat(h, dir_);
   ASSERT_TRUE(t.has_value());
   EXPECT_EQ(t->next_program, "Select");
   EXPECT_FLOAT_EQ(t->block.bore, 4.25f);
@@ -167,7 +167,7 @@ void SetNames(hv::SuiteBlock& b) {
 TEST_F(CompratScreens, ManufacturerScreenWithAndWithoutNames) {
   ProgramHarness h("1\r");
   SetNames(h.block);
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(1, 31), "MANUFACTURER SCREEN");
   EXPECT_EQ(h.Text(2, 31), "FOR BORE AND STROKE");
   EXPECT_EQ(h.Text(5, 31), "   MANUFACTURER");
@@ -180,16 +180,16 @@ TEST_F(CompratScreens, ManufacturerScreenWithAndWithoutNames) {
 
   // Started on its own (no names in the block): the same names, from the suite's own list.
   ProgramHarness bare("1\r");
-  EXPECT_FALSE(RunComprat(bare, dir).has_value());
+  EXPECT_FALSE(RunComprat(bare, dir_).has_value());
   for (int row = 7; row <= 13; ++row) EXPECT_EQ(bare.Text(row), h.Text(row)) << row;
 }
 
 TEST_F(CompratScreens, ManufacturerOutOfRangeRedrawsAndCylindersAreAskedAgain) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);
   // 9 is refused, 3 taken; 5 cylinders refused: the question comes back with an empty field.
   ProgramHarness h("1\r9\r3\r5\r");
   h.block.cylinders = 6;
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(21, 10, 16), "ENTER OPTION: 3 ");
   EXPECT_EQ(h.Text(23, 10), "ENTER NUMBER OF CYLINDERS:");
   EXPECT_EQ(h.block.cylinders, 0);
@@ -197,15 +197,15 @@ TEST_F(CompratScreens, ManufacturerOutOfRangeRedrawsAndCylindersAreAskedAgain) {
   // The block's cylinder count is offered; 8 is accepted and the chart follows.
   ProgramHarness c("1\r3\r\r");
   c.block.cylinders = 8;
-  EXPECT_FALSE(RunComprat(c, dir).has_value());
+  EXPECT_FALSE(RunComprat(c, dir_).has_value());
   EXPECT_EQ(c.Text(1, 22), "STANDARD ENGINE BORE AND STROKE CHART");
 }
 
 TEST_F(CompratScreens, ChartListsTheEnginesOfTheKeyInIndexOrder) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);
   ProgramHarness h("1\r3\r8\r");
   SetNames(h.block);
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(1), "                     STANDARD ENGINE BORE AND STROKE CHART");
   // (61 - 9) / 2 = 26 blanks before CHEVROLET.
   EXPECT_EQ(h.Text(2), std::string(26, ' ') + "CHEVROLET 8-CYLINDER ENGINES");
@@ -220,7 +220,7 @@ TEST_F(CompratScreens, ChartListsTheEnginesOfTheKeyInIndexOrder) {
 
   // Started on its own, the heading names the maker from the suite's own list.
   ProgramHarness bare("1\r3\r8\r");
-  EXPECT_FALSE(RunComprat(bare, dir).has_value());
+  EXPECT_FALSE(RunComprat(bare, dir_).has_value());
   EXPECT_EQ(bare.Text(2), h.Text(2));
 }
 
@@ -229,19 +229,19 @@ TEST_F(CompratScreens, ChartListsTheEnginesOfTheKeyInIndexOrder) {
 // and the bottom row names the command that mends the index.
 TEST_F(CompratScreens, StaleIndexChartComesFromTheTableInKeyOrder) {
   std::vector<EngineRow> rows = kSmallChart;
-  fixtures::WriteBorstr(dir.path(), rows);
-  const fs::path index = dir.path() / "BS.NDX";
-  const fs::path old_index = dir.path() / "BS.OLD";
+  fixtures::WriteBorstr(dir_.path(), rows);
+  const fs::path index = dir_.path() / "BS.NDX";
+  const fs::path old_index = dir_.path() / "BS.OLD";
   fs::copy_file(index, old_index);
   rows.push_back({3, 8, "305 CID", "3.736", "3.480", "58, 64"});
-  fixtures::WriteBorstr(dir.path(), rows);
+  fixtures::WriteBorstr(dir_.path(), rows);
   fs::copy_file(old_index, index, fs::copy_options::overwrite_existing);
 
   ProgramHarness h("1\r3\r8\r ");
   SetNames(h.block);
   std::vector<std::string> bottom_rows;
   h.terminal.on_read = [&](const hv::Screen& s) { bottom_rows.push_back(s.Text(25, 1, 80)); };
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(5), ChartText(1, "305 CID", "3.736", "3.480")) << h.Dump();
   EXPECT_EQ(h.Text(6), ChartText(2, "327 CID", "4.000", "3.250"));
   EXPECT_EQ(h.Text(8), ChartText(4, "400 CID", "4.125", "3.750"));
@@ -260,7 +260,7 @@ TEST_F(CompratScreens, StaleIndexChartComesFromTheTableInKeyOrder) {
   missing.terminal.on_read = [&](const hv::Screen& s) {
     missing_rows.push_back(s.Text(25, 1, 80));
   };
-  EXPECT_FALSE(RunComprat(missing, dir).has_value());
+  EXPECT_FALSE(RunComprat(missing, dir_).has_value());
   EXPECT_EQ(missing.Text(5), h.Text(5));
   EXPECT_EQ(missing.Text(8), h.Text(8));
   const std::string missing_note =
@@ -271,19 +271,19 @@ TEST_F(CompratScreens, StaleIndexChartComesFromTheTableInKeyOrder) {
 }
 
 TEST_F(CompratScreens, EngineKindWithoutLinesShowsNoData) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);
   ProgramHarness h("1\r3\r4\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(7, 18), "(no data)");
   EXPECT_EQ(h.Text(25, 25), "(Press any key to continue.)");
   ProgramHarness k("1\r3\r4\rx");
-  EXPECT_FALSE(RunComprat(k, dir).has_value());
+  EXPECT_FALSE(RunComprat(k, dir_).has_value());
   EXPECT_TRUE(OnMenu(k));
 }
 
 TEST_F(CompratScreens, MissingTablesGiveAPlainLineNotACrash) {
   ProgramHarness h("1\r3\r8\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(7, 18, 24), "(cannot read BORSTR.DBF:");
   EXPECT_EQ(h.Text(25, 25), "(Press any key to continue.)");
 }
@@ -303,9 +303,9 @@ std::vector<EngineRow> ManyEngines(int n) {
 }
 
 TEST_F(CompratScreens, TwentyEnginesFillTheLeftColumnThenTheRight) {
-  fixtures::WriteBorstr(dir.path(), ManyEngines(20));
+  fixtures::WriteBorstr(dir_.path(), ManyEngines(20));
   ProgramHarness view("1\r3\r8\r");
-  EXPECT_FALSE(RunComprat(view, dir).has_value());
+  EXPECT_FALSE(RunComprat(view, dir_).has_value());
   EXPECT_EQ(view.Text(5, 1, 38), ChartText(1, "ENGINE 01", "3.510", "3.020"));
   EXPECT_EQ(view.Text(22, 1, 38), ChartText(18, "ENGINE 18", "3.680", "3.360"));
   EXPECT_EQ(view.Text(23, 1), "");
@@ -316,29 +316,29 @@ TEST_F(CompratScreens, TwentyEnginesFillTheLeftColumnThenTheRight) {
 
   // Line 19 sets bore and stroke; the formula screen (choice 2) then offers them.
   ProgramHarness pick("1\r3\r8\r19\r2\r");
-  EXPECT_FALSE(RunComprat(pick, dir).has_value());
+  EXPECT_FALSE(RunComprat(pick, dir_).has_value());
   EXPECT_FLOAT_EQ(pick.block.bore, 3.69f);
   EXPECT_FLOAT_EQ(pick.block.stroke, 3.38f);
   EXPECT_EQ(pick.Text(5, 46), "3.69");
 }
 
 TEST_F(CompratScreens, EighteenEnginesNeedNoSecondColumn) {
-  fixtures::WriteBorstr(dir.path(), ManyEngines(18));
+  fixtures::WriteBorstr(dir_.path(), ManyEngines(18));
   ProgramHarness h("1\r3\r8\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(22, 1, 38), ChartText(18, "ENGINE 18", "3.680", "3.360"));
   EXPECT_EQ(h.Text(4, 41), "");
   EXPECT_EQ(h.Text(5, 41), "");
 }
 
 TEST_F(CompratScreens, LineChoiceZeroOrPastTheCountChangesNothing) {
-  fixtures::WriteBorstr(dir.path(), ManyEngines(20));
+  fixtures::WriteBorstr(dir_.path(), ManyEngines(20));
   for (const char* choice : {"0", "21", "999"}) {
     SCOPED_TRACE(choice);
     ProgramHarness h(std::string("1\r3\r8\r") + choice + "\r");
     h.block.bore = 4;
     h.block.stroke = 3.48f;
-    EXPECT_FALSE(RunComprat(h, dir).has_value());
+    EXPECT_FALSE(RunComprat(h, dir_).has_value());
     EXPECT_TRUE(OnMenu(h));
     EXPECT_FLOAT_EQ(h.block.bore, 4);
     EXPECT_FLOAT_EQ(h.block.stroke, 3.48f);
@@ -346,18 +346,18 @@ TEST_F(CompratScreens, LineChoiceZeroOrPastTheCountChangesNothing) {
 }
 
 TEST_F(CompratScreens, MoreThanThirtyEightEnginesShowTheFirstThirtyEight) {
-  fixtures::WriteBorstr(dir.path(), ManyEngines(41));
+  fixtures::WriteBorstr(dir_.path(), ManyEngines(41));
   ProgramHarness h("1\r3\r8\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(24, 41, 38), ChartText(38, "ENGINE 38", "3.880", "3.760"));
   for (int row = 5; row <= 22; ++row) EXPECT_NE(h.Text(row, 1), "") << row;
   // Line 39 is not there to choose.
   ProgramHarness pick("1\r3\r8\r39\r");
   pick.block.bore = 4;
-  EXPECT_FALSE(RunComprat(pick, dir).has_value());
+  EXPECT_FALSE(RunComprat(pick, dir_).has_value());
   EXPECT_FLOAT_EQ(pick.block.bore, 4);
   ProgramHarness last("1\r3\r8\r38\r");
-  EXPECT_FALSE(RunComprat(last, dir).has_value());
+  EXPECT_FALSE(RunComprat(last, dir_).has_value());
   EXPECT_FLOAT_EQ(last.block.bore, 3.88f);
 }
 
@@ -379,11 +379,11 @@ const std::vector<PistonRow> kPistons = {
 const char* const kTo350 = "3\r3\r8\r2\r";
 
 TEST_F(CompratScreens, PistonScreenHeaderAndRowsWithEffectiveBores) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);
-  fixtures::WritePistons(dir.path(), kPistons);
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);
+  fixtures::WritePistons(dir_.path(), kPistons);
   ProgramHarness h(std::string(kTo350) + "64\r\r");
   SetNames(h.block);
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(1), "                                   PISTON DATA");
   EXPECT_EQ(h.Text(2),
             "ENGINE: CHEVROLET       8-CYL. 350 CID          4.000\" STD.BORE    "
@@ -406,10 +406,10 @@ TEST_F(CompratScreens, PistonScreenHeaderAndRowsWithEffectiveBores) {
 }
 
 TEST_F(CompratScreens, AGasketBoreEntryIsUsedForEveryRow) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);
-  fixtures::WritePistons(dir.path(), kPistons);
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);
+  fixtures::WritePistons(dir_.path(), kPistons);
   ProgramHarness h(std::string(kTo350) + "64\r4.1\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   for (int row = 8; row <= 10; ++row) {
     const float size = row == 8 ? 0 : row == 9 ? 0.03f : 0.04f;
     const float dome = row == 8 ? 5 : row == 9 ? 5.2f : 5.3f;
@@ -423,10 +423,10 @@ TEST_F(CompratScreens, AGasketBoreEntryIsUsedForEveryRow) {
 }
 
 TEST_F(CompratScreens, TheLastEngineOfTheIndexEndsWithItsLastRow) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);
-  fixtures::WritePistons(dir.path(), kPistons);
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);
+  fixtures::WritePistons(dir_.path(), kPistons);
   ProgramHarness h("3\r3\r8\r3\r76\r\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(8, 1, 30), "T2001      S201    .030  4.155");
   EXPECT_EQ(h.Text(8, 32, 7), "-12.0cc");
   EXPECT_EQ(h.Text(9), "");
@@ -434,7 +434,7 @@ TEST_F(CompratScreens, TheLastEngineOfTheIndexEndsWithItsLastRow) {
 }
 
 TEST_F(CompratScreens, TwentyPistonRowsPageAfterSixteen) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);
   std::vector<PistonRow> pistons;
   for (int i = 1; i <= 4; ++i) {
     pistons.push_back(Piston("350 CID", "T10" + std::to_string(i), "S10" + std::to_string(i),
@@ -444,16 +444,16 @@ TEST_F(CompratScreens, TwentyPistonRowsPageAfterSixteen) {
                               {".040", "  5.0"},
                               {".060", "  5.0"}}));
   }
-  fixtures::WritePistons(dir.path(), pistons);
+  fixtures::WritePistons(dir_.path(), pistons);
   ProgramHarness h(std::string(kTo350) + "64\r\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(8, 1, 24), "T101       S101    .000 ");
   EXPECT_EQ(h.Text(23, 1, 24), "T104       S104    .000 ") << "row 16";
   EXPECT_EQ(h.Text(24), "");
   EXPECT_EQ(h.Text(25, 25), "(Press any key to continue.)");
 
   ProgramHarness k(std::string(kTo350) + "64\r\r ");
-  EXPECT_FALSE(RunComprat(k, dir).has_value());
+  EXPECT_FALSE(RunComprat(k, dir_).has_value());
   EXPECT_EQ(k.Text(7, 1, 7), "TRW No.") << "the header stays above the window";
   EXPECT_EQ(k.Text(8, 1, 24), "T104       S104    .020 ") << "row 17";
   EXPECT_EQ(k.Text(11, 1, 24), "T104       S104    .060 ") << "row 20";
@@ -463,27 +463,27 @@ TEST_F(CompratScreens, TwentyPistonRowsPageAfterSixteen) {
 }
 
 TEST_F(CompratScreens, AnswerBOffersTheLastHeadVolumeAndGasketBore) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);
-  fixtures::WritePistons(dir.path(), kPistons);
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);
+  fixtures::WritePistons(dir_.path(), kPistons);
   ProgramHarness h(std::string(kTo350) + "72\r4.1\rB\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(1), "                                   PISTON DATA");
   EXPECT_EQ(h.Text(4, 50), "72");
   EXPECT_EQ(h.Text(5, 68), "");  // not reached yet
   ProgramHarness g(std::string(kTo350) + "72\r4.1\rB\r\r");
-  EXPECT_FALSE(RunComprat(g, dir).has_value());
+  EXPECT_FALSE(RunComprat(g, dir_).has_value());
   EXPECT_EQ(g.Text(5, 68), "4.1");
   // Enter keeps the head volume now; the table comes again with it.
   ProgramHarness t(std::string(kTo350) + "72\r4.1\rB\r\r\r");
-  EXPECT_FALSE(RunComprat(t, dir).has_value());
+  EXPECT_FALSE(RunComprat(t, dir_).has_value());
   EXPECT_EQ(t.Text(8, 1, 5), "T1001");
 }
 
 TEST_F(CompratScreens, RowsSetTheFiguresTheFormulaScreenOffers) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);
-  fixtures::WritePistons(dir.path(), kPistons);
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);
+  fixtures::WritePistons(dir_.path(), kPistons);
   ProgramHarness h(std::string(kTo350) + "64\r\rM\r2\r\r\r\r\r\r\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(5, 46), "4");
   EXPECT_EQ(h.Text(7, 46), "3.48");
   EXPECT_EQ(h.Text(9, 46), "64");
@@ -494,45 +494,45 @@ TEST_F(CompratScreens, RowsSetTheFiguresTheFormulaScreenOffers) {
 }
 
 TEST_F(CompratScreens, HeadVolumeZeroReturnsWithoutOpeningThePistonTable) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);  // no PISTONS.DBF at all
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);  // no PISTONS.DBF at all
   for (const char* answer : {"0\r", "\r", "abc\r"}) {
     SCOPED_TRACE(answer);
     ProgramHarness h(std::string(kTo350) + answer);
-    EXPECT_FALSE(RunComprat(h, dir).has_value());
+    EXPECT_FALSE(RunComprat(h, dir_).has_value());
     EXPECT_TRUE(OnMenu(h));
   }
 }
 
 TEST_F(CompratScreens, HeadVolumeBeyondASingleIsAskedAgainInPlace) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);
-  fixtures::WritePistons(dir.path(), kPistons);
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);
+  fixtures::WritePistons(dir_.path(), kPistons);
   ProgramHarness h(std::string(kTo350) + "1E99\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(4), "ENTER A HEAD VOLUME, CC'S: < 0 = Back to Menu> :") << "the field is empty";
   EXPECT_EQ(h.Text(5), "") << "the gasket bore is not asked yet";
   // The next answer is taken; the formula screen later offers it, never an overflowed figure.
   ProgramHarness k(std::string(kTo350) + "-1e40\r64\r\rM\r2\r\r\r");
-  EXPECT_FALSE(RunComprat(k, dir).has_value());
+  EXPECT_FALSE(RunComprat(k, dir_).has_value());
   EXPECT_EQ(k.Text(9, 46), "64");
 }
 
 TEST_F(CompratScreens, EngineWithoutPistonsShowsNoData) {
-  fixtures::WriteBorstr(dir.path(), kSmallChart);
-  fixtures::WritePistons(dir.path(), {Piston("350 CID", "T1001", "S101", {{".000", "  5.0"}})});
+  fixtures::WriteBorstr(dir_.path(), kSmallChart);
+  fixtures::WritePistons(dir_.path(), {Piston("350 CID", "T1001", "S101", {{".000", "  5.0"}})});
   ProgramHarness h("3\r3\r8\r1\r64\r\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   EXPECT_EQ(h.Text(11, 36), "(no data)");
   EXPECT_EQ(h.Text(25, 25), "(Press any key to continue.)");
   ProgramHarness k("3\r3\r8\r1\r64\r\rx");
-  EXPECT_FALSE(RunComprat(k, dir).has_value());
+  EXPECT_FALSE(RunComprat(k, dir_).has_value());
   EXPECT_TRUE(OnMenu(k));
 }
 
 TEST_F(CompratScreens, ADisplacementTooWideShowsTheOverflowMark) {
-  fixtures::WriteBorstr(dir.path(), {{3, 8, "BIG", "6.000", "5.000", "200"}});
-  fixtures::WritePistons(dir.path(), {Piston("BIG", "T9", "S9", {{".000", "  0.0"}})});
+  fixtures::WriteBorstr(dir_.path(), {{3, 8, "BIG", "6.000", "5.000", "200"}});
+  fixtures::WritePistons(dir_.path(), {Piston("BIG", "T9", "S9", {{".000", "  0.0"}})});
   ProgramHarness h("3\r3\r8\r1\r200\r\r");
-  EXPECT_FALSE(RunComprat(h, dir).has_value());
+  EXPECT_FALSE(RunComprat(h, dir_).has_value());
   // 8 x 6 x 6 x 0.7854 x 5 = 1130.98: the field prints "%" and the number in full.
   EXPECT_EQ(h.Text(8, 58, 8), "%1130.98");
 }
@@ -543,7 +543,7 @@ TEST_F(CompratScreens, EveryScreenHasItsHelpPageAndF1ComesBackToTheQuestion) {
   EXPECT_EQ(book.MissingTopics({"general", "menu", "formula", "makers", "cylinders", "chart",
                                 "chart_pistons", "pistons"}),
             std::vector<std::string>{});
-  const auto run = [&](ProgramHarness& h) { RunComprat(h, dir); };
+  const auto run = [&](ProgramHarness& h) { RunComprat(h, dir_); };
   hv::testing::ExpectHelpRoundTrip(run, "2", "\r", "COMPRESSION RATIO UTILITY");
   hv::testing::ExpectHelpRoundTrip(run, "1\r", "3\r", "MANUFACTURER SCREEN");
 }

@@ -150,7 +150,10 @@ std::vector<fixtures::PistonRow> SamplePistons() {
 // The user's own PISTONS.DBF in the current folder, its rows in another order than the installed
 // table's, and no PS.NDX beside it: the installed PS.NDX belongs to the installed table and must
 // not be used for this one.
-TEST_F(SampleTables, ALocalTableIsNeverReadThroughTheInstalledIndex) {
+class LocalTable : public SampleTables, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(NameCase, LocalTable, ::testing::Bool());
+
+TEST_P(LocalTable, IsNeverReadThroughTheInstalledIndex) {
   std::vector<fixtures::PistonRow> rows = SamplePistons();
   ASSERT_GT(rows.size(), 25u);
   ASSERT_EQ(rows[24].trw, "T-3601F");  // record 25 of the installed table: AMC 360 CID
@@ -158,6 +161,8 @@ TEST_F(SampleTables, ALocalTableIsNeverReadThroughTheInstalledIndex) {
   hv::testing::WorkDir work("comprat-local");
   fixtures::WritePistons(work.path(), rows);
   fs::remove(work.path() / "PS.NDX");
+  // As copied from a DOS disk: the same when the name is in lower case.
+  if (GetParam()) fs::rename(work.path() / "PISTONS.DBF", work.path() / "pistons.dbf");
 
   // AMC, 8 cylinders, line 4 (360 CID), a 64 cc head, the gasket bore of the piston; a key after
   // the note.
@@ -173,6 +178,19 @@ TEST_F(SampleTables, ALocalTableIsNeverReadThroughTheInstalledIndex) {
   EXPECT_EQ(h.Text(8, 33, 6), "-5.0cc");
   EXPECT_EQ(h.Text(8, 70, 6), "  9.75") << h.Dump();
   EXPECT_EQ(h.Text(12), "") << "one piston of four sizes";
+}
+
+// A BS.NDX of another table in the current folder, the installed BORSTR.DBF: the stray index is
+// not the table's, so the chart comes from the table itself, as it would through its own index.
+TEST_F(SampleTables, AStrayIndexInTheCurrentFolderIsNotUsedForTheInstalledTable) {
+  ProgramHarness right("1\r3\r8\r");
+  Run(right);
+  hv::testing::WorkDir work("comprat-stray");
+  fixtures::WriteBorstr(work.path(), {{3, 8, "999 CID", "9.000", "9.000", "1"}});
+  fs::remove(work.path() / "BORSTR.DBF");
+  ProgramHarness h("1\r3\r8\r ");
+  Run(h);
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(h.Text(row), right.Text(row)) << h.Dump();
 }
 
 }  // namespace

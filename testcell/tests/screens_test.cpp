@@ -22,16 +22,16 @@ class TestCellScreens : public ::testing::Test {
   std::optional<hv::ProgramTransfer> Run(std::string_view keys) {
     script_ += keys;
     harness_ = std::make_unique<hv::testing::ProgramHarness>(script_);
-    harness_->block = start_block;
+    harness_->block = start_block_;
     return harness_->Run([](hv::Runtime& rt) { TestCell(rt).Run(); });
   }
-  const hv::testing::ProgramHarness& h() const { return *harness_; }
-  std::string Row(int row) const { return h().Text(row); }
+  const hv::testing::ProgramHarness& H() const { return *harness_; }
+  std::string Row(int row) const { return H().Text(row); }
   void ExpectCursor(int row, int col) const {
-    EXPECT_EQ(h().console.CursorPosition(), (hv::CursorPos{row, col})) << h().Dump();
+    EXPECT_EQ(H().console.CursorPosition(), (hv::CursorPos{row, col})) << H().Dump();
   }
 
-  hv::SuiteBlock start_block;
+  hv::SuiteBlock start_block_;
 
  private:
   std::string script_;
@@ -42,17 +42,17 @@ class TestCellScreens : public ::testing::Test {
 
 TEST_F(TestCellScreens, MenuLayout) {
   Run("");
-  EXPECT_EQ(h().Text(2, 30, 21), "DYNAMOMETER UTILITIES");
-  EXPECT_EQ(h().Text(6, 19, 40), "1  OBSERVED BRAKE HORSEPOWER CALCULATION");
-  EXPECT_EQ(h().Text(8, 19, 36), "2  AIR CORRECTION FACTOR CALCULATION");
-  EXPECT_EQ(h().Text(10, 19, 41), "3  CORRECTED BRAKE HORSEPOWER CALCULATION");
-  EXPECT_EQ(h().Text(12, 19, 31), "4  CORRECTED TORQUE CALCULATION");
-  EXPECT_EQ(h().Text(14, 19, 44), "5  BRAKE MEAN EFFECTIVE PRESSURE CALCULATION");
-  EXPECT_EQ(h().Text(16, 19, 22), "6  RETURN TO MAIN MENU");
+  EXPECT_EQ(H().Text(2, 30, 21), "DYNAMOMETER UTILITIES");
+  EXPECT_EQ(H().Text(6, 19, 40), "1  OBSERVED BRAKE HORSEPOWER CALCULATION");
+  EXPECT_EQ(H().Text(8, 19, 36), "2  AIR CORRECTION FACTOR CALCULATION");
+  EXPECT_EQ(H().Text(10, 19, 41), "3  CORRECTED BRAKE HORSEPOWER CALCULATION");
+  EXPECT_EQ(H().Text(12, 19, 31), "4  CORRECTED TORQUE CALCULATION");
+  EXPECT_EQ(H().Text(14, 19, 44), "5  BRAKE MEAN EFFECTIVE PRESSURE CALCULATION");
+  EXPECT_EQ(H().Text(16, 19, 22), "6  RETURN TO MAIN MENU");
   EXPECT_EQ(Row(20), std::string(18, ' ') + "ENTER OPTION");
   ExpectCursor(20, 32);
-  EXPECT_EQ(h().At(6, 19).fg, 7);
-  EXPECT_EQ(h().At(6, 19).bg, 0);
+  EXPECT_EQ(H().At(6, 19).fg, 7);
+  EXPECT_EQ(H().At(6, 19).bg, 0);
 }
 
 TEST_F(TestCellScreens, OptionOutsideOneToSixIsBlankedAndAskedAgain) {
@@ -95,13 +95,13 @@ TEST_F(TestCellScreens, OptionDispatch) {
 }
 
 TEST_F(TestCellScreens, OptionSixHandsTheBlockToSelectUnchanged) {
-  start_block.suiteFlag = 1;
-  start_block.bore = 4.03f;
-  start_block.stroke = 3.48f;
-  start_block.cylinders = 8;
-  start_block.makerNames[1] = "ACME";
-  start_block.other["x"] = "kept";
-  const hv::SuiteBlock before = start_block;
+  start_block_.suiteFlag = 1;
+  start_block_.bore = 4.03f;
+  start_block_.stroke = 3.48f;
+  start_block_.cylinders = 8;
+  start_block_.makerNames[1] = "ACME";
+  start_block_.other["x"] = "kept";
+  const hv::SuiteBlock before = start_block_;
   // A calculation first: TESTCELL must not touch the block.
   const auto t = Run("5\r\r4\r3\r8\r300\r1\rN\r6\r");
   ASSERT_TRUE(t.has_value());
@@ -114,14 +114,14 @@ TEST_F(TestCellScreens, OptionSixHandsTheBlockToSelectUnchanged) {
 TEST_F(TestCellScreens, ChangeHintInBlackOnBrightWhite) {
   Run("1\r");
   const std::string hint = " WHEN CHANGING DATA ENTER ENTIRE NUMBER ";
-  EXPECT_EQ(h().Text(3, 22, static_cast<int>(hint.size())), hint);
+  EXPECT_EQ(H().Text(3, 22, static_cast<int>(hint.size())), hint);
   for (int col = 22; col < 22 + static_cast<int>(hint.size()); ++col) {
-    EXPECT_EQ(h().At(3, col).fg, 0) << col;
-    EXPECT_EQ(h().At(3, col).bg, 15) << col;
+    EXPECT_EQ(H().At(3, col).fg, 0) << col;
+    EXPECT_EQ(H().At(3, col).bg, 15) << col;
   }
-  EXPECT_EQ(h().At(3, 21).bg, 0);
-  EXPECT_EQ(h().At(6, 20).fg, 7);  // the questions after it in normal colours
-  EXPECT_EQ(h().At(6, 20).bg, 0);
+  EXPECT_EQ(H().At(3, 21).bg, 0);
+  EXPECT_EQ(H().At(6, 20).fg, 7);  // the questions after it in normal colours
+  EXPECT_EQ(H().At(6, 20).bg, 0);
 }
 
 TEST_F(TestCellScreens, EmptyAnswerFailingItsCheckIsAskedAgain) {
@@ -133,14 +133,14 @@ TEST_F(TestCellScreens, EmptyAnswerFailingItsCheckIsAskedAgain) {
 
 TEST_F(TestCellScreens, TypedAnswerOverwritesTheShownValue) {
   Run("1\r6000\r");
-  EXPECT_EQ(h().Text(6, 20), "Engine speed (RPM) = 6000");
-  EXPECT_EQ(h().Text(9, 20), "Observed scale reading (pounds) = 0");
+  EXPECT_EQ(H().Text(6, 20), "Engine speed (RPM) = 6000");
+  EXPECT_EQ(H().Text(9, 20), "Observed scale reading (pounds) = 0");
   ExpectCursor(9, 54);
 }
 
 TEST_F(TestCellScreens, BlanksOnlyKeepTheValueAndShowItAgain) {
   Run("1\r5252\r100\r\r\r   \r");
-  EXPECT_EQ(h().Text(6, 20), "Engine speed (RPM) = 5252");
+  EXPECT_EQ(H().Text(6, 20), "Engine speed (RPM) = 5252");
   ExpectCursor(9, 54);
 }
 
@@ -152,85 +152,85 @@ TEST_F(TestCellScreens, RepeatQuestionTakesOnlyYesOrNo) {
   EXPECT_EQ(Row(23), std::string(9, ' ') + "AGAIN (Y-N) = Y");
   ExpectCursor(23, 24);
   Run("y\r");
-  EXPECT_EQ(h().Text(1, 28), "OBSERVED BRAKE HORSEPOWER");
-  EXPECT_EQ(h().Text(6, 20), "Engine speed (RPM) = 5252");
+  EXPECT_EQ(H().Text(1, 28), "OBSERVED BRAKE HORSEPOWER");
+  EXPECT_EQ(H().Text(6, 20), "Engine speed (RPM) = 5252");
 }
 
 // --- Option 1 ---
 
 TEST_F(TestCellScreens, ObservedHorsepowerWorkedFigures) {
   Run("1\r5252\r100\r\r");
-  EXPECT_EQ(h().Text(12, 20), "Torque arm length (feet) = 1.0000");
-  EXPECT_EQ(h().Text(15, 20), "OBSERVED BRAKE HORSEPOWER =  100.00");
-  EXPECT_EQ(h().Text(23, 10), "AGAIN (Y-N) = Y");
+  EXPECT_EQ(H().Text(12, 20), "Torque arm length (feet) = 1.0000");
+  EXPECT_EQ(H().Text(15, 20), "OBSERVED BRAKE HORSEPOWER =  100.00");
+  EXPECT_EQ(H().Text(23, 10), "AGAIN (Y-N) = Y");
   ExpectCursor(23, 24);
   Run("\r6000\r250\r1.5\r");
-  EXPECT_EQ(h().Text(15, 20), "OBSERVED BRAKE HORSEPOWER =  428.41");
+  EXPECT_EQ(H().Text(15, 20), "OBSERVED BRAKE HORSEPOWER =  428.41");
 }
 
 TEST_F(TestCellScreens, ArmLengthZeroNegativeAndKept) {
   Run("1\r5252\r100\r0\r");
-  EXPECT_EQ(h().Text(15, 20), "OBSERVED BRAKE HORSEPOWER =  100.00");
+  EXPECT_EQ(H().Text(15, 20), "OBSERVED BRAKE HORSEPOWER =  100.00");
   Run("\r\r\r-1\r");  // a typed negative arm is taken as typed
-  EXPECT_EQ(h().Text(15, 20), "OBSERVED BRAKE HORSEPOWER = -100.00");
+  EXPECT_EQ(H().Text(15, 20), "OBSERVED BRAKE HORSEPOWER = -100.00");
   Run("\r\r\r\r");  // kept empty while negative: asked again
   ExpectCursor(12, 47);
   EXPECT_EQ(Row(15), "");
   Run("2\r");
-  EXPECT_EQ(h().Text(15, 20), "OBSERVED BRAKE HORSEPOWER =  200.00");
+  EXPECT_EQ(H().Text(15, 20), "OBSERVED BRAKE HORSEPOWER =  200.00");
 }
 
 TEST_F(TestCellScreens, RepeatKeepsTheArmAndTheMenuResetsIt) {
   Run("1\r6000\r250\r1.5\r\r\r\r");
-  EXPECT_EQ(h().Text(12, 20), "Torque arm length (feet) = 1.5000");
+  EXPECT_EQ(H().Text(12, 20), "Torque arm length (feet) = 1.5000");
   Run("\rN\r1\r\r\r");
-  EXPECT_EQ(h().Text(6, 20), "Engine speed (RPM) = 6000");
-  EXPECT_EQ(h().Text(9, 20), "Observed scale reading (pounds) = 250");
-  EXPECT_EQ(h().Text(12, 20), "Torque arm length (feet) = 1.0000");
+  EXPECT_EQ(H().Text(6, 20), "Engine speed (RPM) = 6000");
+  EXPECT_EQ(H().Text(9, 20), "Observed scale reading (pounds) = 250");
+  EXPECT_EQ(H().Text(12, 20), "Torque arm length (feet) = 1.0000");
 }
 
 TEST_F(TestCellScreens, ResultTooLargeIsSaidInWords) {
   Run("1\r3e38\r3e38\r\r");
-  EXPECT_EQ(h().Text(15, 20), "OBSERVED BRAKE HORSEPOWER = TOO LARGE TO SHOW");
+  EXPECT_EQ(H().Text(15, 20), "OBSERVED BRAKE HORSEPOWER = TOO LARGE TO SHOW");
 }
 
 TEST_F(TestCellScreens, NumberBeyondSinglePrecisionIsRefusedInPlace) {
   Run("1\r1e39\r");
-  EXPECT_EQ(h().Text(6, 20), "Engine speed (RPM) = 0");
+  EXPECT_EQ(H().Text(6, 20), "Engine speed (RPM) = 0");
   ExpectCursor(6, 41);
-  EXPECT_EQ(h().terminal.beeps, 1);
+  EXPECT_EQ(H().terminal.beeps, 1);
 }
 
 // --- Option 5 ---
 
 TEST_F(TestCellScreens, MeanEffectivePressureWorkedFigures) {
   Run("5\r\r4\r3.48\r8\r");
-  EXPECT_EQ(h().Text(1, 30), "CALCULATE BRAKE MEAN");
-  EXPECT_EQ(h().Text(2, 31), "EFFECTIVE PRESSURE");
-  EXPECT_EQ(h().Text(5, 20), "Engine Type (Cycle 2 or 4) = 4");
-  EXPECT_EQ(h().Text(13, 20), "Cubic Inch Displacement (CID) =  349.85");
+  EXPECT_EQ(H().Text(1, 30), "CALCULATE BRAKE MEAN");
+  EXPECT_EQ(H().Text(2, 31), "EFFECTIVE PRESSURE");
+  EXPECT_EQ(H().Text(5, 20), "Engine Type (Cycle 2 or 4) = 4");
+  EXPECT_EQ(H().Text(13, 20), "Cubic Inch Displacement (CID) =  349.85");
   ExpectCursor(15, 51);
   Run("400\r1\r");
-  EXPECT_EQ(h().Text(17, 20), "Air Correction Factor (to standard conditions) = 1");
-  EXPECT_EQ(h().Text(19, 20), "BRAKE MEAN EFFECTIVE PRESSURE (BMEP) = 172.42 psi");
-  EXPECT_EQ(h().Text(19, 66, 3), "psi");
+  EXPECT_EQ(H().Text(17, 20), "Air Correction Factor (to standard conditions) = 1");
+  EXPECT_EQ(H().Text(19, 20), "BRAKE MEAN EFFECTIVE PRESSURE (BMEP) = 172.42 psi");
+  EXPECT_EQ(H().Text(19, 66, 3), "psi");
   // Again as a two-cycle engine: every other figure is offered and kept.
   Run("\r2\r\r\r\r\r\r");
-  EXPECT_EQ(h().Text(7, 20), "Engine Bore (inches) = 4");
-  EXPECT_EQ(h().Text(9, 20), "Engine Stroke (inches) = 3.48");
-  EXPECT_EQ(h().Text(11, 20), "Number of Cylinders = 8");
-  EXPECT_EQ(h().Text(15, 20), "Observed Torque (pound feet) = 400");
-  EXPECT_EQ(h().Text(19, 20), "BRAKE MEAN EFFECTIVE PRESSURE (BMEP) =  86.21 psi");
+  EXPECT_EQ(H().Text(7, 20), "Engine Bore (inches) = 4");
+  EXPECT_EQ(H().Text(9, 20), "Engine Stroke (inches) = 3.48");
+  EXPECT_EQ(H().Text(11, 20), "Number of Cylinders = 8");
+  EXPECT_EQ(H().Text(15, 20), "Observed Torque (pound feet) = 400");
+  EXPECT_EQ(H().Text(19, 20), "BRAKE MEAN EFFECTIVE PRESSURE (BMEP) =  86.21 psi");
   // The menu sets the engine type back to 4.
   Run("N\r5\r");
-  EXPECT_EQ(h().Text(5, 20), "Engine Type (Cycle 2 or 4) = 4");
+  EXPECT_EQ(H().Text(5, 20), "Engine Type (Cycle 2 or 4) = 4");
 }
 
 TEST_F(TestCellScreens, EngineTypeWithoutFormulaIsAskedAgain) {
   Run("5\r3\r");
-  EXPECT_EQ(h().Text(5, 20), "Engine Type (Cycle 2 or 4) = 4");
+  EXPECT_EQ(H().Text(5, 20), "Engine Type (Cycle 2 or 4) = 4");
   ExpectCursor(5, 49);
-  EXPECT_EQ(h().terminal.beeps, 1);
+  EXPECT_EQ(H().terminal.beeps, 1);
   Run("abc\r");  // no number: 0, no formula either
   ExpectCursor(5, 49);
   Run("2\r");
@@ -239,35 +239,35 @@ TEST_F(TestCellScreens, EngineTypeWithoutFormulaIsAskedAgain) {
 
 TEST_F(TestCellScreens, ZeroDisplacementFiguresAreAskedAgain) {
   Run("5\r\r0\r");
-  EXPECT_EQ(h().Text(7, 20), "Engine Bore (inches) = 0");
+  EXPECT_EQ(H().Text(7, 20), "Engine Bore (inches) = 0");
   ExpectCursor(7, 43);
   Run("4\r0\r");
   ExpectCursor(9, 45);
   Run("3\r0.0\r");
   ExpectCursor(11, 42);
   Run("8\r");
-  EXPECT_EQ(h().Text(13, 20), "Cubic Inch Displacement (CID) =  301.59");
+  EXPECT_EQ(H().Text(13, 20), "Cubic Inch Displacement (CID) =  301.59");
   // A negative figure is no impossibility and is taken as typed.
   Run("400\r1\r\r\r\r-4\r");
   ExpectCursor(11, 42);
-  EXPECT_EQ(h().Text(9, 20), "Engine Stroke (inches) = -4");
+  EXPECT_EQ(H().Text(9, 20), "Engine Stroke (inches) = -4");
 }
 
 TEST_F(TestCellScreens, DisplacementTooSmallToKeepGivesAPlainLine) {
   Run("5\r\r1e-30\r1e-30\r1\r400\r1\r");
-  EXPECT_EQ(h().Text(19, 20), "NO BMEP: THE DISPLACEMENT IS 0");
-  EXPECT_EQ(h().Text(23, 10), "AGAIN (Y-N) = Y");
+  EXPECT_EQ(H().Text(19, 20), "NO BMEP: THE DISPLACEMENT IS 0");
+  EXPECT_EQ(H().Text(23, 10), "AGAIN (Y-N) = Y");
 }
 
 // --- Options 2 to 4: standards and observed data ---
 
 TEST_F(TestCellScreens, StandardsScreenPerMode) {
   Run("2\r");
-  EXPECT_EQ(h().Text(1, 25), "CALCULATE AIR CORRECTION FACTOR");
-  EXPECT_EQ(h().Text(4, 20), "Standard Barometric Pressure (In. Hg.) =  29.92");
-  EXPECT_EQ(h().Text(6, 20), "Standard Air Temperature (deg. F) =  60");
+  EXPECT_EQ(H().Text(1, 25), "CALCULATE AIR CORRECTION FACTOR");
+  EXPECT_EQ(H().Text(4, 20), "Standard Barometric Pressure (In. Hg.) =  29.92");
+  EXPECT_EQ(H().Text(6, 20), "Standard Air Temperature (deg. F) =  60");
   EXPECT_EQ(Row(8), "");
-  EXPECT_EQ(h().Text(10, 20), "ARE STANDARDS OK? Y");
+  EXPECT_EQ(H().Text(10, 20), "ARE STANDARDS OK? Y");
   ExpectCursor(10, 38);
 
   hv::testing::ProgramHarness h3("3\r");
@@ -286,25 +286,25 @@ TEST_F(TestCellScreens, EditingTheStandardsInModeZero) {
   ExpectCursor(4, 61);
   Run("29.5\r");
   // Typed over " 29.92 ": nothing of the old value stays beside the answer.
-  EXPECT_EQ(h().Text(4, 20), "Standard Barometric Pressure (In. Hg.) = 29.5");
+  EXPECT_EQ(H().Text(4, 20), "Standard Barometric Pressure (In. Hg.) = 29.5");
   ExpectCursor(6, 56);
   Run("\r");  // no check on the temperature here: the standards question comes back at once
   ExpectCursor(10, 38);
   Run("n\r\r-460\r");  // no absolute temperature left: asked again in place
   ExpectCursor(6, 56);
-  EXPECT_EQ(h().Text(6, 20), "Standard Air Temperature (deg. F) = 60");
+  EXPECT_EQ(H().Text(6, 20), "Standard Air Temperature (deg. F) = 60");
   Run("-20\r");
   ExpectCursor(10, 38);
   Run("\r");
   EXPECT_EQ(Row(10), "");  // the standards question is gone
-  EXPECT_EQ(h().Text(8, 20), "Observed Barometric Pressure = 0");
+  EXPECT_EQ(H().Text(8, 20), "Observed Barometric Pressure = 0");
   ExpectCursor(8, 51);
 }
 
 TEST_F(TestCellScreens, EditingTheStandardsAsksTheArmInModesOneAndTwo) {
   Run("3\rN\r\r\r");
   ExpectCursor(8, 55);
-  EXPECT_EQ(h().Text(8, 20), "Dyno Torque Arm Length (in feet) = 1 .0000");
+  EXPECT_EQ(H().Text(8, 20), "Dyno Torque Arm Length (in feet) = 1 .0000");
   Run("0\r");  // typed: taken
   ExpectCursor(10, 38);
   Run("N\r\r\r\r");  // kept empty at 0: asked again
@@ -313,37 +313,37 @@ TEST_F(TestCellScreens, EditingTheStandardsAsksTheArmInModesOneAndTwo) {
 
 TEST_F(TestCellScreens, FirstObservedDataMustBeTyped) {
   Run("2\r\r\r");
-  EXPECT_EQ(h().Text(8, 20), "Observed Barometric Pressure = 0");
+  EXPECT_EQ(H().Text(8, 20), "Observed Barometric Pressure = 0");
   ExpectCursor(8, 51);
   Run("29.92\r\r");
   ExpectCursor(10, 40);
   Run("-500\r");  // below absolute zero: refused in place
   ExpectCursor(10, 40);
-  EXPECT_EQ(h().Text(10, 20), "Observed Dry Bulb = 0");
+  EXPECT_EQ(H().Text(10, 20), "Observed Dry Bulb = 0");
   Run("80\r70\r");
-  EXPECT_EQ(h().Text(16, 20), "IS OBSERVED DATA OK? Y");
+  EXPECT_EQ(H().Text(16, 20), "IS OBSERVED DATA OK? Y");
   ExpectCursor(16, 41);
 }
 
 TEST_F(TestCellScreens, AirCorrectionFactorResultAndSecondRun) {
   Run("2\r\r29.92\r80\r70\r\r");
   EXPECT_EQ(Row(16), "");  // the confirmation is removed
-  EXPECT_EQ(h().Text(15, 20), "CORRECTION FACTOR = 1.0413");
+  EXPECT_EQ(H().Text(15, 20), "CORRECTION FACTOR = 1.0413");
   for (int row = 17; row <= 19; ++row) EXPECT_EQ(Row(row), "") << row;
-  EXPECT_EQ(h().Text(23, 10), "AGAIN (Y-N) = Y");
+  EXPECT_EQ(H().Text(23, 10), "AGAIN (Y-N) = Y");
   // Again with the standards edited to 28 and 70, the observed data kept.
   Run("\rN\r28\r70\r\r\r\r\r\r");
-  EXPECT_EQ(h().Text(15, 20), "CORRECTION FACTOR = 0.9652");
+  EXPECT_EQ(H().Text(15, 20), "CORRECTION FACTOR = 0.9652");
   // And once more: the standards are back at 29.92 and 60, the observed data are offered.
   Run("\r");
-  EXPECT_EQ(h().Text(4, 20), "Standard Barometric Pressure (In. Hg.) =  29.92");
-  EXPECT_EQ(h().Text(6, 20), "Standard Air Temperature (deg. F) =  60");
+  EXPECT_EQ(H().Text(4, 20), "Standard Barometric Pressure (In. Hg.) =  29.92");
+  EXPECT_EQ(H().Text(6, 20), "Standard Air Temperature (deg. F) =  60");
   Run("\r");
-  EXPECT_EQ(h().Text(8, 20), "Observed Barometric Pressure = 29.92");
+  EXPECT_EQ(H().Text(8, 20), "Observed Barometric Pressure = 29.92");
   Run("\r\r\r\r");
-  EXPECT_EQ(h().Text(10, 20), "Observed Dry Bulb = 80");
-  EXPECT_EQ(h().Text(12, 20), "Observed Wet Bulb = 70");
-  EXPECT_EQ(h().Text(15, 20), "CORRECTION FACTOR = 1.0413");
+  EXPECT_EQ(H().Text(10, 20), "Observed Dry Bulb = 80");
+  EXPECT_EQ(H().Text(12, 20), "Observed Wet Bulb = 70");
+  EXPECT_EQ(H().Text(15, 20), "CORRECTION FACTOR = 1.0413");
 }
 
 TEST_F(TestCellScreens, ObservedDataAnsweredNoBlanksInModesZeroAndOne) {
@@ -364,16 +364,16 @@ TEST_F(TestCellScreens, ObservedDataAnsweredNoBlanksInModesZeroAndOne) {
 
 TEST_F(TestCellScreens, ObservedDataAnsweredNoInModeTwoKeepsTheOldLines) {
   Run("4\r\r29.92\r80\r70\rN\r");
-  EXPECT_EQ(h().Text(10, 20), "Observed Barometric Pressure = 29.92");
-  EXPECT_EQ(h().Text(12, 20), "Observed Dry Bulb = 80");
-  EXPECT_EQ(h().Text(14, 20), "Observed Wet Bulb = 70");
-  EXPECT_EQ(h().Text(17, 20), "IS OBSERVED DATA OK? N");
+  EXPECT_EQ(H().Text(10, 20), "Observed Barometric Pressure = 29.92");
+  EXPECT_EQ(H().Text(12, 20), "Observed Dry Bulb = 80");
+  EXPECT_EQ(H().Text(14, 20), "Observed Wet Bulb = 70");
+  EXPECT_EQ(H().Text(17, 20), "IS OBSERVED DATA OK? N");
   ExpectCursor(10, 51);
 }
 
 TEST_F(TestCellScreens, ConfirmationOtherAnswersAskedAgain) {
   Run("2\r\r29.92\r80\r70\rmaybe\r");
-  EXPECT_EQ(h().Text(16, 20), "IS OBSERVED DATA OK? Y");
+  EXPECT_EQ(H().Text(16, 20), "IS OBSERVED DATA OK? Y");
   ExpectCursor(16, 41);
 }
 
@@ -382,31 +382,31 @@ TEST_F(TestCellScreens, ConfirmationOtherAnswersAskedAgain) {
 TEST_F(TestCellScreens, FactorOfExactlyOnePointOneGivesNoWarning) {
   // A dry-air pressure of 1 (barometer 2, saturated air at 79) with the standards at 1.1 and 79.
   Run("2\rN\r1.1\r79\r\r2\r79\r79\r\r");
-  EXPECT_EQ(h().Text(15, 20), "CORRECTION FACTOR = 1.1000");
+  EXPECT_EQ(H().Text(15, 20), "CORRECTION FACTOR = 1.1000");
   for (int row = 17; row <= 19; ++row) EXPECT_EQ(Row(row), "") << row;
   Run("\rN\r0.9\r79\r\r\r\r\r\r");
-  EXPECT_EQ(h().Text(15, 20), "CORRECTION FACTOR = 0.9000");
+  EXPECT_EQ(H().Text(15, 20), "CORRECTION FACTOR = 0.9000");
   for (int row = 17; row <= 19; ++row) EXPECT_EQ(Row(row), "") << row;
 }
 
 TEST_F(TestCellScreens, FactorAboveOnePointOneShowsTheWarning) {
   Run("2\rN\r1.1001\r79\r\r2\r79\r79\r\r");
-  EXPECT_EQ(h().Text(15, 20), "CORRECTION FACTOR = 1.1001");
+  EXPECT_EQ(H().Text(15, 20), "CORRECTION FACTOR = 1.1001");
   EXPECT_EQ(Row(17), std::string(6, ' ') +
                          "WARNING - Use of correction factors with more than a 10% change");
   EXPECT_EQ(Row(18), std::string(16, ' ') +
                          "is not reliable and causes problems in repeatability of tests.");
   EXPECT_EQ(Row(19),
             std::string(16, ' ') + "Rerun tests nearer standard conditions for better results.");
-  EXPECT_EQ(h().Text(23, 10), "AGAIN (Y-N) = Y");
+  EXPECT_EQ(H().Text(23, 10), "AGAIN (Y-N) = Y");
 }
 
 TEST_F(TestCellScreens, DryAirPressureOfZeroOrLessSaysSo) {
   Run("2\r\r0.5\r80\r70\r\r");
-  EXPECT_EQ(h().Text(15, 20), "NO CORRECTION FACTOR: DRY AIR PRESSURE IS 0 OR LESS");
-  EXPECT_EQ(h().Text(23, 10), "AGAIN (Y-N) = Y");
+  EXPECT_EQ(H().Text(15, 20), "NO CORRECTION FACTOR: DRY AIR PRESSURE IS 0 OR LESS");
+  EXPECT_EQ(H().Text(23, 10), "AGAIN (Y-N) = Y");
   Run("\r\r1e30\r\r1e30\r\r");  // observed air beyond any finite saturation pressure
-  EXPECT_EQ(h().Text(15, 20), "NO CORRECTION FACTOR: OBSERVED DATA OUT OF RANGE");
+  EXPECT_EQ(H().Text(15, 20), "NO CORRECTION FACTOR: OBSERVED DATA OUT OF RANGE");
 
   hv::testing::ProgramHarness h3("3\r\r0.5\r80\r70\r\r");
   h3.Run([](hv::Runtime& rt) { TestCell(rt).Run(); });
@@ -419,33 +419,33 @@ TEST_F(TestCellScreens, DryAirPressureOfZeroOrLessSaysSo) {
 
 TEST_F(TestCellScreens, CorrectedHorsepowerInsideTheBand) {
   Run("3\r\r29.92\r80\r70\r\r");
-  EXPECT_EQ(h().Text(16, 20), "Correction Factor = 1.0413");
+  EXPECT_EQ(H().Text(16, 20), "Correction Factor = 1.0413");
   EXPECT_EQ(Row(17), "");
   EXPECT_EQ(Row(23), "");
   ExpectCursor(18, 70);  // straight to the torque question
   Run("250\r");
-  EXPECT_EQ(h().Text(18, 20), "Observed Engine Torque (scale reading - pounds) = 250");
-  EXPECT_EQ(h().Text(20, 20), "Observed Engine Speed (RPM) = 0");
+  EXPECT_EQ(H().Text(18, 20), "Observed Engine Torque (scale reading - pounds) = 250");
+  EXPECT_EQ(H().Text(20, 20), "Observed Engine Speed (RPM) = 0");
   ExpectCursor(20, 50);
   Run("5000\r");
-  EXPECT_EQ(h().Text(21, 20), "CORRECTED ENGINE TORQUE =  260.33 POUND FEET");
-  EXPECT_EQ(h().Text(22, 20), "CORRECTED BRAKE HORSEPOWER =  247.84");
-  EXPECT_EQ(h().Text(23, 10), "AGAIN (Y-N) = Y");
+  EXPECT_EQ(H().Text(21, 20), "CORRECTED ENGINE TORQUE =  260.33 POUND FEET");
+  EXPECT_EQ(H().Text(22, 20), "CORRECTED BRAKE HORSEPOWER =  247.84");
+  EXPECT_EQ(H().Text(23, 10), "AGAIN (Y-N) = Y");
 }
 
 TEST_F(TestCellScreens, CorrectedHorsepowerUsesTheArmOfTheStandards) {
   Run("3\rN\r\r\r2\r\r29.92\r60\r60\r\r");  // an arm of 2 ft, a factor of 1.0184
-  EXPECT_EQ(h().Text(16, 20), "Correction Factor = 1.0184");
+  EXPECT_EQ(H().Text(16, 20), "Correction Factor = 1.0184");
   Run("250\r5252\r");  // 500 lb ft and 500 hp observed
-  EXPECT_EQ(h().Text(21, 20), "CORRECTED ENGINE TORQUE =  509.18 POUND FEET");
-  EXPECT_EQ(h().Text(22, 20), "CORRECTED BRAKE HORSEPOWER =  509.18");
+  EXPECT_EQ(H().Text(21, 20), "CORRECTED ENGINE TORQUE =  509.18 POUND FEET");
+  EXPECT_EQ(H().Text(22, 20), "CORRECTED BRAKE HORSEPOWER =  509.18");
 }
 
 TEST_F(TestCellScreens, WarningLeadsToTheContinueQuestion) {
   Run("3\r\r25\r100\r70\r\r");
-  EXPECT_EQ(h().Text(16, 20), "Correction Factor = 1.2662");
-  EXPECT_EQ(h().Text(17, 7, 7), "WARNING");
-  EXPECT_EQ(h().Text(19, 17, 5), "Rerun");
+  EXPECT_EQ(H().Text(16, 20), "Correction Factor = 1.2662");
+  EXPECT_EQ(H().Text(17, 7, 7), "WARNING");
+  EXPECT_EQ(H().Text(19, 17, 5), "Rerun");
   EXPECT_EQ(Row(23), std::string(9, ' ') + "CONTINUE WITH CALCULATION (Y-N) = Y");
   ExpectCursor(23, 44);
   Run("Q\r");  // any other answer: asked again
@@ -453,37 +453,37 @@ TEST_F(TestCellScreens, WarningLeadsToTheContinueQuestion) {
   ExpectCursor(23, 44);
   Run("\r");  // continue: the warning and the question are removed
   for (int row : {17, 19, 23}) EXPECT_EQ(Row(row), "") << row;
-  EXPECT_EQ(h().Text(18, 20), "Observed Engine Torque (scale reading - pounds) = 0");
+  EXPECT_EQ(H().Text(18, 20), "Observed Engine Torque (scale reading - pounds) = 0");
   ExpectCursor(18, 70);
   Run("250\r5000\r");
-  EXPECT_EQ(h().Text(21, 20), "CORRECTED ENGINE TORQUE =  316.55 POUND FEET");
+  EXPECT_EQ(H().Text(21, 20), "CORRECTED ENGINE TORQUE =  316.55 POUND FEET");
 }
 
 TEST_F(TestCellScreens, WarningAnsweredNoReturnsToTheMenu) {
   Run("4\r\r25\r100\r70\r\rN\r");
-  EXPECT_EQ(h().Text(2, 30, 21), "DYNAMOMETER UTILITIES");
+  EXPECT_EQ(H().Text(2, 30, 21), "DYNAMOMETER UTILITIES");
   ExpectCursor(20, 32);
 }
 
 TEST_F(TestCellScreens, CorrectedTorqueNeverAsksTheSpeed) {
   Run("4\r\r29.92\r80\r70\r\r250\r");
-  EXPECT_EQ(h().Text(21, 20), "CORRECTED ENGINE TORQUE =  260.33 POUND FEET");
+  EXPECT_EQ(H().Text(21, 20), "CORRECTED ENGINE TORQUE =  260.33 POUND FEET");
   EXPECT_EQ(Row(20), "");
   EXPECT_EQ(Row(22), "");
   ExpectCursor(23, 24);
   // Again: the standards are reset, the torque reading is offered.
   Run("\r\r\r\r\r\r");
-  EXPECT_EQ(h().Text(18, 20), "Observed Engine Torque (scale reading - pounds) = 250");
+  EXPECT_EQ(H().Text(18, 20), "Observed Engine Torque (scale reading - pounds) = 250");
 }
 
 TEST_F(TestCellScreens, EngineSpeedSharedByOptionsOneAndThree) {
   Run("1\r5252\r100\r\rN\r3\r\r29.92\r80\r70\r\r250\r");
-  EXPECT_EQ(h().Text(20, 20), "Observed Engine Speed (RPM) = 5252");
+  EXPECT_EQ(H().Text(20, 20), "Observed Engine Speed (RPM) = 5252");
   Run("6000\rN\r1\r");
-  EXPECT_EQ(h().Text(6, 20), "Engine speed (RPM) = 6000");
+  EXPECT_EQ(H().Text(6, 20), "Engine speed (RPM) = 6000");
   // The scale reading of option 1 is its own value, not the torque reading of option 3.
   Run("\r");
-  EXPECT_EQ(h().Text(9, 20), "Observed scale reading (pounds) = 100");
+  EXPECT_EQ(H().Text(9, 20), "Observed scale reading (pounds) = 100");
 }
 
 TEST(Help, EveryScreenHasItsPageAndF1ComesBackToTheQuestion) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Renders every manual page as man(1) shows it at 80 columns and fails on a formatter warning, a
 # line wider than 80 columns, a missing section, or a SEE ALSO that leaves out a program of the suite
-# (or names the page itself). Usage: check_man.sh VERSION PAGE...
+# (or names the page itself), or a program without a page. Usage: check_man.sh VERSION PAGE...
 set -u
 version=$1
 shift
@@ -45,6 +45,13 @@ for page in "$@"; do
   done
   case "$section$see_also" in 1*"haldravek(7)"*|7*) ;;
     *) echo "FAIL $name: SEE ALSO lacks haldravek(7)"; fail=1;; esac
+done
+# One page for every program, and the overview of the suite.
+for p in $programs haldravek.7; do
+  case "$p" in *.7) want=$p ;; *) want=$p.1 ;; esac
+  found=no
+  for page in "$@"; do [ "$(basename "$page")" = "$want" ] && found=yes; done
+  [ $found = yes ] || { echo "FAIL no manual page $want"; fail=1; }
 done
 [ $fail -eq 0 ] && echo "checked $# manual pages"
 exit $fail

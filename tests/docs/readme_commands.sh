@@ -8,7 +8,8 @@
 # whose comment ends in "(interactive)" needs a person at a terminal: it is started with no terminal
 # and must get as far as asking for one (exit 1, "run it on a terminal"), which shows that what it
 # names exists and starts. A line whose comment ends in "(CI runs this)" must be a line of .ci/run.
-# Every other line must end with exit status 0.
+# Every other line must end with exit status 0. Commands named in the text are checked against the
+# programs' --help.
 # HOME is a scratch folder, so that ~/haldravek, ~/.local and ~/cams are the test's own.
 # Usage: readme_commands.sh [--parse] [--package DEB]
 set -u
@@ -105,5 +106,25 @@ for block in "$scratch"/blocks/*; do
     echo "FAIL ($where):"; sed 's/^/  /' "$scratch/out" | tail -n 40; fail=1
   fi
 done
-[ $fail -eq 0 ] && echo "README.md: every command of $count blocks holds"
+# Commands named in the text (`camreg --sample`, `dbtool pack`) are not run, but what they name must
+# exist: the program, dbtool's command, and each option in the --help of that program or command.
+programs="haldravek engcalc sprgdes camreg comprat airdata testcell pistpos gohome dbtool"
+bin=$root/build/bin
+awk '/^```/ { fence = !fence; next } !fence' "$readme" | grep -o '`[^`]*`' | tr -d '`' | sort -u |
+  while read -r prog rest; do
+    case " $programs " in *" $prog "*) ;; *) continue ;; esac
+    if [ ! -x "$bin/$prog" ]; then echo "README: \`$prog $rest\`: no program $bin/$prog"; exit 1; fi
+    help=$("$bin/$prog" --help)
+    cmd=${rest%% *}
+    if [ "$prog" = dbtool ] && [ -n "$cmd" ] && [ "$cmd" = "${cmd#-}" ] && [ "$cmd" != COMMAND ]; then
+      help=$("$bin/dbtool" "$cmd" --help 2>&1) ||
+        { echo "README: \`$prog $rest\`: dbtool has no command $cmd"; exit 1; }
+    fi
+    for opt in $(printf '%s\n' "$rest" | grep -o -- '--[a-z][a-z-]*' || true); do
+      case "$opt" in --help|--version) continue ;; esac
+      case "$help" in *"$opt"*) ;;
+        *) echo "README: \`$prog $rest\`: $opt is not in its --help"; exit 1 ;; esac
+    done
+  done || fail=1
+[ $fail -eq 0 ] && echo "README.md: every command of $count blocks holds, and what the text names exists"
 exit $fail

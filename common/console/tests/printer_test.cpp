@@ -1,11 +1,16 @@
 #include "console/printer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "testing/program_harness.h"
@@ -189,6 +194,30 @@ TEST(PageLayout, HeadingAndPageNumberOnEveryPageAndFormFeedsBetween) {
   EXPECT_EQ(Layout(2, {{{}, "1\n2\n3\n"}}), "1\n2\n\f3\n");
 }
 
+TEST(PageLayout, TakenInPiecesTheTextIsTheSameAsAtOnce) {
+  const Words heading = {"Camshafts", "---"};
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + (i % 7 ? "\n" : "\n\n");
+  text += "last without end";
+  for (int page_length : {0, 2, 3, 5, 66}) {
+    for (std::size_t cut : {std::size_t{1}, std::size_t{3}, std::size_t{17}}) {
+      PageLayout whole(page_length), pieces(page_length);
+      std::string taken;
+      for (int list = 0; list < 2; ++list) {
+        whole.NewList(heading);
+        whole.Write(text);
+        pieces.NewList(heading);
+        for (std::size_t at = 0; at < text.size(); at += cut) {
+          pieces.Write(std::string_view(text).substr(at, cut));
+          taken += pieces.Take();
+        }
+      }
+      taken += pieces.Finish();
+      EXPECT_EQ(taken, whole.Finish()) << page_length << " " << cut;
+    }
+  }
+}
+
 TEST(Encodings, Utf8Cp437AndAsciiByteForByte) {
   // Box corners and lines, a tee, an accented letter, a degree sign, a tab, a form feed, and the
   // control characters ESC and SO that must not reach a printer as commands.
@@ -222,6 +251,165 @@ TEST_F(PrinterTest, PagesAndEncodingReachTheCommand) {
   EXPECT_EQ(Print(s, "a\xC4\nb\nc\n", {"Head\xB3"}), "");
   EXPECT_EQ(Read("received"),
             Pad("Head\xB3", "Page 1") + "\na\xC4\nb\n\f" + Pad("Head\xB3", "Page 2") + "\nc\n");
+}
+
+// A job far larger than what the channel keeps in memory, written line by line as the programs
+// write their lists, and the same job laid out and encoded at once.
+struct BigJob {
+  Words heading = {"Camshaft \xB3 list", "\xC4\xC4\xC4"};
+  std::string Line(int i) const {
+    return "\xB3 " + std::to_string(i) + " cam \x82\xF8 " +
+           std::string(static_cast<std::size_t>(i % 50), '.') + "\n";
+  }
+  static constexpr int kLines = 60000;  // about 4 MB
+  std::string Expected(const PrinterSettings& s) const {
+    PageLayout layout(s.page_length);
+    layout.NewList(heading);
+    for (int i = 0; i < kLines; ++i) layout.Write(Line(i));
+    return EncodeForPrinter(layout.Finish(), s.encoding);
+  }
+  // The notice when it was not delivered.
+  std::string Print(const PrinterSettings& s, const std::function<void(int)>& at_line = {}) const {
+    std::string error;
+    auto sink = SystemPrinter(s)(error);
+    sink->NewList(heading);
+    for (int i = 0; i < kLines; ++i) {
+      if (at_line) at_line(i);
+      sink->Write(Line(i));
+    }
+    std::string notice;
+    const bool delivered = sink->Close(notice);
+    EXPECT_EQ(delivered, notice.empty()) << notice;
+    return notice;
+  }
+};
+
+// The spool is made in $TMPDIR; each test gets its own and puts the old one back.
+class SpoolTest : public PrinterTest {
+ protected:
+  SpoolTest() {
+    if (const char* old = std::getenv("TMPDIR")) old_tmpdir_ = old;
+    fs::create_directory(tmp_);
+    ::setenv("TMPDIR", tmp_.c_str(), 1);
+  }
+  ~SpoolTest() override {
+    if (old_tmpdir_) {
+      ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  // Open files of this process that live in the spool folder.
+  int FilesInSpoolFolder() const {
+    int n = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const fs::path target = fs::read_symlink(fd.path(), ec);
+      if (!ec && target.string().rfind(tmp_.string() + "/", 0) == 0) ++n;
+    }
+    return n;
+  }
+  const fs::path tmp_ = dir_ / "tmp";
+  std::optional<std::string> old_tmpdir_;
+};
+
+TEST_F(SpoolTest, ABigJobGoesThroughAnUnnamedSpoolToTheCommandAndToTheFile) {
+  const BigJob job;
+  PrinterSettings s;
+  s.encoding = PrinterEncoding::kCp437;
+  s.page_length = 66;
+  s.command = {Script("fake-lp", "cat > received\n")};
+  int spooled = 0;
+  EXPECT_EQ(job.Print(s,
+                      [&](int i) {
+                        if (i == BigJob::kLines - 1) {
+                          spooled = FilesInSpoolFolder();
+                          EXPECT_TRUE(fs::is_empty(tmp_));  // the spool has no name
+                        }
+                      }),
+            "");
+  EXPECT_EQ(spooled, 1);
+  EXPECT_EQ(FilesInSpoolFolder(), 0);
+  const std::string expected = job.Expected(s);
+  ASSERT_GT(expected.size(), 2'000'000u);
+  EXPECT_TRUE(Read("received") == expected) << Read("received").size() << " " << expected.size();
+
+  // Without a command, and refused by one, it is appended to lpt1.txt whole, in UTF-8 here.
+  s.encoding = PrinterEncoding::kUtf8;
+  const std::string utf8 = job.Expected(s);
+  s.command.clear();
+  EXPECT_EQ(job.Print(s), "");
+  s.command = {"false"};
+  EXPECT_EQ(job.Print(s),
+            "The printer command false failed (exit 1); the list is kept in lpt1.txt in " +
+                fs::current_path().string() + ".");
+  EXPECT_TRUE(Read("lpt1.txt") == utf8 + utf8);
+  EXPECT_TRUE(fs::is_empty(tmp_));
+}
+
+// Sets a soft limit of this process for the time of a scope, and puts the old one back.
+class Limit {
+ public:
+  Limit(int resource, rlim_t soft) : resource_(resource) {
+    ::getrlimit(resource_, &old_);
+    rlimit now = old_;
+    now.rlim_cur = soft;
+    EXPECT_EQ(::setrlimit(resource_, &now), 0);
+  }
+  ~Limit() { ::setrlimit(resource_, &old_); }
+
+ private:
+  int resource_;
+  rlimit old_{};
+};
+
+TEST_F(SpoolTest, ASpoolThatCannotBeWrittenFailsTheJobWithANoticeAndSendsNothing) {
+  const BigJob job;
+  PrinterSettings s;
+  const std::string ran = (dir_ / "ran").string();
+  const std::string notice = "The list was not printed: the print spool in " + tmp_.string() +
+                             " cannot be written (file too large).";
+  for (const Words& command :
+       {Words{Script("fake-lp", "touch " + ran + "\ncat > received\n")}, Words{}}) {
+    s.command = command;
+    // Files of this process cannot grow past 256 KiB: the spool's writes fail as on a full disk.
+    auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+    std::string said;
+    {
+      Limit small_files(RLIMIT_FSIZE, 256 * 1024);
+      said = job.Print(s);
+    }
+    std::signal(SIGXFSZ, old_signal);
+    EXPECT_EQ(said, notice);
+    EXPECT_FALSE(fs::exists(ran));  // no part of the list was handed on as if it were whole
+    EXPECT_FALSE(fs::exists("lpt1.txt"));
+    EXPECT_EQ(FilesInSpoolFolder(), 0);
+  }
+}
+
+TEST_F(SpoolTest, WithoutATemporaryFileTheJobIsKeptInMemoryAndNothingIsLost) {
+  const BigJob job;
+  PrinterSettings s;
+  s.encoding = PrinterEncoding::kAscii;
+  s.command = {Script("fake-lp", "cat > received\n")};
+  // While the list is written no file can be opened at all (the lowest free descriptor is the
+  // limit); the limit is lifted before Close runs the command.
+  std::optional<Limit> no_files;
+  EXPECT_EQ(job.Print(s,
+                      [&](int i) {
+                        if (i == 0) {
+                          const int lowest = ::dup(0);
+                          ::close(lowest);
+                          no_files.emplace(RLIMIT_NOFILE, static_cast<rlim_t>(lowest));
+                          EXPECT_EQ(::dup(0), -1);
+                        }
+                        if (i == BigJob::kLines - 1) {
+                          no_files.reset();
+                          EXPECT_EQ(FilesInSpoolFolder(), 0);
+                        }
+                      }),
+            "");
+  EXPECT_TRUE(Read("received") == job.Expected(s));
 }
 
 TEST(PrintNotice, ShownOnTheBottomRowsUntilAKeyThenTheRowsComeBack) {

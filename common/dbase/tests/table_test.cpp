@@ -363,6 +363,20 @@ TEST(AccessDataDirs, SampleTablesInTheDataDirectoryAreReadOnly) {
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(Le32(ReadBytes("share/BORSTR.DBF"), 4), 0u);
   EXPECT_EQ(db.OpenTable("share/BORSTR.DBF", 0, t), status::kBadName);
+  // A table of the user's own here is never paired with the index of the data directory.
+  MakeIndex("share/BS.NDX", 2);
+  MakeTable("BORSTR.DBF", {{"KEY", 'C', 2}, {"SIZE", 'C', 15}});
+  int local = 0, ix = 0;
+  ASSERT_EQ(db.OpenTable("BORSTR.DBF", 0, local), status::kOk);
+  ASSERT_EQ(db.OpenIndex("BS.NDX", 0, ix), status::kOk);
+  bool matches = true;
+  std::string reason;
+  ASSERT_EQ(db.CheckIndex(local, ix, matches, reason), status::kOk);
+  EXPECT_FALSE(matches);
+  EXPECT_EQ(reason, "BS.NDX: it is in " + dir.path() + "/share, not in the folder of BORSTR.DBF");
+  ASSERT_EQ(db.CheckIndex(t, ix, matches, reason), status::kOk);
+  EXPECT_FALSE(matches);  // the same folder, but its key PARTNO is not a field of BORSTR.DBF
+  EXPECT_EQ(reason, "BS.NDX: its key \"PARTNO\" is not made of the table's fields");
   // A name that is a pipe there is no table, and does not hang the open.
   ASSERT_EQ(::mkfifo("share/PIPE.DBF", 0644), 0);
   EXPECT_EQ(db.OpenTable("PIPE.DBF", 0, t), status::kNotRegular);
