@@ -112,11 +112,13 @@ TEST_F(CamRegSetChecks, AnIndexBehindItsTableIsNamedAndRebuiltOnEnter) {
   EXPECT_EQ(asked.console.CursorPosition(), (hv::CursorPos{4, 74}));
   EXPECT_TRUE(Files() == before);
 
-  // N: the main menu, no byte written.
-  ProgramHarness no("n\r4\r\rN\r");
-  Run(no);
-  EXPECT_EQ(no.Text(5, 20), kMainMenu) << no.Dump();
-  EXPECT_TRUE(Files() == before);
+  // N or Escape: the main menu, no byte written.
+  for (const char* keys : {"n\r4\r\rN\r", "n\r4\r\r\x1b"}) {
+    ProgramHarness no(keys);
+    Run(no);
+    EXPECT_EQ(no.Text(5, 20), kMainMenu) << no.Dump();
+    EXPECT_TRUE(Files() == before);
+  }
 
   // Enter: both rebuilt, and the listing shows all seven, the appended one first.
   ProgramHarness yes("n\r4\r\r\r");
