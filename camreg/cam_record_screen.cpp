@@ -362,9 +362,9 @@ void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) 
   cam.old_family = values_[kFamilyKey];
   con_.SetTextWindow();
   con_.SetHelpTopic("record");
-  if (db_.CheckWritable({kTableName, kHgIndexName, kFamilyIndexName}) == status::kReadOnly) {
-    view_only_ = db_.LastMessage();
-  }
+  const bool read_only =
+      db_.CheckWritable({kTableName, kHgIndexName, kFamilyIndexName}) == status::kReadOnly;
+  view_only_ = read_only ? db_.LastMessage() : "";
   try {
     bool changed = false;
     RecordPasses(files, ListAction::kChange, ItemList{}, changed, cam);

@@ -65,7 +65,8 @@ void CamReg::EndWithFileMessage(std::string_view name, Status st, std::string_vi
   con_.SetTextWindow();
   con_.ClearScreen();
   con_.MoveCursor(10, 5);
-  // The facade's words for the failure, which name the file ("CAM.DBF: file cannot be read").
+  // The dBASE layer's words for the failure, which name the file ("HG.NDX: cannot be read (no
+  // read permission)"), without the name said here already.
   std::string what = detail.empty() ? std::string(hv::dbase::StatusText(st)) : std::string(detail);
   const std::string& message = db_.LastMessage();
   const std::string prefix = std::string(name) + ": ";
