@@ -1,7 +1,8 @@
 // CAMREG on camshaft sets as the world leaves them: a read-only set used by someone without write
 // permission (every file byte for byte as before; viewing and listing work, a change is refused
 // before its first question), and a set whose table another dBASE tool appended to without its
-// indexes (Perl's XBase module): CAMREG names the index and rebuilds it when asked.
+// indexes (Perl's XBase module): CAMREG names the index and rebuilds it when asked. And F1 at its
+// questions: the page of the screen, then the screen as it was with the answer being typed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pty_session.h"
 
@@ -217,6 +219,71 @@ TEST_F(E2eCamregSet, ARecordAppendedByAnotherDbaseToolIsListedAfterTheRebuild) {
   const PlainRun run = RunWithPipes(dbtool, check, "");
   ASSERT_TRUE(run.status.has_value());
   EXPECT_EQ(*run.status, (ExitStatus{true, 0})) << run.out << run.err;
+}
+
+// The whole screen, row by row.
+std::vector<std::string> Rows(const PtySession& s) {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= s.rows(); ++r) rows.push_back(s.Row(r));
+  return rows;
+}
+
+TEST_F(E2eCamregSet, F1AtAQuestionShowsItsPageAndBringsTheScreenBackWithTheAnswer) {
+  SampleSet set(camreg_);
+  ASSERT_TRUE(set.Ready()) << set.Why();
+  const auto before = set.Files();
+  SessionOptions options;
+  options.cwd = set.Dir().string();
+  options.env["HOME"] = set.Dir().string();
+  PtySession s(camreg_, options);
+  ASSERT_TRUE(s.started()) << s.error();
+  ASSERT_TRUE(s.WaitForScreenContains("Is printer available for output?")) << s.Dump();
+  s.Type("n\r");
+  ASSERT_TRUE(s.WaitForText(5, 20, kMainMenu)) << s.Dump();
+  struct Case {
+    const char* keys;    // to the middle of an answer
+    const char* shown;   // on the screen once they are typed
+    const char* title;   // of the help page
+    const char* finish;  // the rest of the answer
+    const char* next;    // what the finished answer shows
+  };
+  const Case cases[] = {
+      {"1\r35", "Haldravek Gear Part No.: 35", "ADD A CAMSHAFT", "1234\r",
+       "Torv. Tool Co. Part No.:"},
+      {"TT1\r.45", "|.45", "ADD A CAMSHAFT", "0\r", ".050 intake cam duration:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    s.Type(c.keys);
+    ASSERT_TRUE(s.WaitForScreenContains(c.shown)) << s.Dump();
+    ASSERT_TRUE(s.WaitForQuiet(Millis{50}));
+    const std::vector<std::string> screen = Rows(s);
+    const CursorInfo cursor = s.Cursor();
+    s.Key("F1");
+    ASSERT_TRUE(s.WaitForScreenContains(c.title)) << s.Dump();
+    ASSERT_TRUE(s.WaitForScreenContains("PRESS ANY KEY TO RETURN")) << s.Dump();
+    s.Type("x");
+    ASSERT_TRUE(s.WaitUntil([&] { return Rows(s) == screen; })) << s.Dump();
+    EXPECT_EQ(s.Cursor().row, cursor.row);
+    EXPECT_EQ(s.Cursor().col, cursor.col);
+    s.Type(c.finish);
+    ASSERT_TRUE(s.WaitForScreenContains(c.next)) << s.Dump();
+  }
+  // Escape leaves the new camshaft unwritten; F1 at the main menu keeps the typed choice.
+  s.Key("Esc");
+  ASSERT_TRUE(s.WaitForText(5, 20, kMainMenu)) << s.Dump();
+  s.Type("7");
+  ASSERT_TRUE(s.WaitForQuiet(Millis{50}));
+  const std::vector<std::string> menu = Rows(s);
+  s.Key("F1");
+  ASSERT_TRUE(s.WaitForScreenContains("CAMSHAFT LIST - MAIN MENU")) << s.Dump();
+  s.Type("x");
+  ASSERT_TRUE(s.WaitUntil([&] { return Rows(s) == menu; })) << s.Dump();
+  s.Type("\r");
+  auto status = s.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << s.Dump();
+  EXPECT_EQ(*status, (ExitStatus{true, 0})) << Describe(*status);
+  EXPECT_TRUE(set.Files() == before);
 }
 
 }  // namespace
