@@ -74,11 +74,16 @@ void CamReg::EndWithFileMessage(std::string_view name, Status st, std::string_vi
     what = message.substr(prefix.size());
   }
   con_.PrintText("CAMREG cannot work with " + std::string(name) + ": " + what + ".", kLineEnd);
-  // A file without read permission needs its permission, not a check or a new file.
-  const std::string advice =
-      st == hv::dbase::status::kUnreadable
-          ? "Ask the owner of " + std::string(name) + " for permission to read it."
-          : MendingAdvice(".", name, st == hv::dbase::status::kNotFound && detail.empty());
+  // A file without read permission needs its permission, and two files of one name but for case
+  // need a choice between them, not a check or a new file.
+  std::string advice;
+  if (st == hv::dbase::status::kUnreadable) {
+    advice = "Ask the owner of " + std::string(name) + " for permission to read it.";
+  } else if (st == hv::dbase::status::kAmbiguousName) {
+    advice = "Keep the one that is the camshaft list and name it " + std::string(name) + ".";
+  } else {
+    advice = MendingAdvice(".", name, st == hv::dbase::status::kNotFound && detail.empty());
+  }
   con_.MoveCursor(12, 5);
   con_.PrintText("The camshaft list is kept in CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX here.",
                  kLineEnd);

@@ -257,6 +257,20 @@ TEST_F(CamRegSetChecks, AReadOnlyIndexAloneStopsAnAddBeforeItsFirstQuestion) {
   EXPECT_TRUE(Files() == before);
 }
 
+TEST_F(CamRegSetChecks, TwoFilesOfTheNameButForCaseAreBothNamedAndNeitherUsed) {
+  WriteCams(1);
+  fs::copy_file(kTableName, "cam.dbf");
+  fs::rename(kTableName, "Cam.Dbf");
+  ProgramHarness h("n\r4\r\r ");
+  auto t = Run(h);
+  ASSERT_TRUE(t.has_value()) << h.Dump();
+  EXPECT_EQ(t->exit_code, 1);
+  const std::string said = h.Text(10) + h.Text(11);
+  EXPECT_NE(said.find("cam.dbf"), std::string::npos) << h.Dump();
+  EXPECT_NE(said.find("Cam.Dbf"), std::string::npos) << h.Dump();
+  EXPECT_EQ(h.Text(13, 5), "Keep the one that is the camshaft list and name it CAM.DBF.");
+}
+
 TEST_F(CamRegSetChecks, AFileUnderAnotherCaseOfItsNameIsSaidOnceOnTheBottomRow) {
   WriteCams(2);
   fs::rename(kTableName, "cam.dbf");
