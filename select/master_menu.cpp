@@ -32,6 +32,7 @@ std::string Trimmed(double v) { return hv::Trim(hv::FormatNumber(v)); }
 }  // namespace
 
 void FillBlock(hv::SuiteBlock& block) {
+  static_assert(std::tuple_size_v<decltype(block.makerNames)> == hv::kMakerNames.size());
   block.suiteFlag = 1;
   for (std::size_t i = 0; i < block.makerNames.size(); ++i) {
     block.makerNames[i] = std::string(hv::kMakerNames[i]);
