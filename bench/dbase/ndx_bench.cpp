@@ -181,6 +181,77 @@ void BM_DeleteKey(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
+// One key held n times, as in the family index of a camshaft list (few families, many camshafts):
+// records 2, 4, ..., 2n, built bottom-up.
+constexpr char kFamily[] = "V8-SMALL ";
+
+std::string EqualKeyIndex(std::size_t n) {
+  const std::string path = Dir() + "/equal" + std::to_string(n) + ".ndx";
+  if (!std::filesystem::exists(path)) {
+    auto ix = OpenIndex(path, true);
+    std::string keys;
+    std::vector<std::uint32_t> recs;
+    for (std::size_t i = 0; i < n; ++i) {
+      keys += kFamily;
+      recs.push_back(static_cast<std::uint32_t>(2 * i + 2));
+    }
+    if (ix->Rebuild(keys, recs) != status::kOk) std::abort();
+  }
+  return path;
+}
+
+enum class EqualKeyOp { kAddAtEnd, kAddInMiddle, kDeleteFromMiddle, kAddDistinct };
+
+// One change per iteration on a copy of an index of n entries: an add of the key held n times, at
+// the end of its run (a new record, the usual case) or in its middle (odd records between the even
+// ones there), a delete from the middle of the run, and beside them an add of a new distinct key
+// into n distinct keys.
+void EqualKeyChanges(benchmark::State& state, EqualKeyOp what) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const bool distinct = what == EqualKeyOp::kAddDistinct;
+  const std::string path = Dir() + "/change.ndx";
+  std::filesystem::copy_file(distinct ? BuiltIndex(n) : EqualKeyIndex(n), path,
+                             std::filesystem::copy_options::overwrite_existing);
+  auto ix = OpenIndex(path, false);
+  const double rss = RssMiB();
+  std::mt19937 rng(7);
+  std::uint32_t i = 0;
+  const std::uint32_t mid = static_cast<std::uint32_t>(n / 2) * 2;
+  for (auto _ : state) {
+    Status s = status::kOk;
+    switch (what) {
+      case EqualKeyOp::kAddAtEnd:
+        s = ix->Add(kFamily, static_cast<std::uint32_t>(2 * n + 2) + i);
+        break;
+      case EqualKeyOp::kAddInMiddle:
+        s = ix->Add(kFamily, mid + 1 + 2 * i);
+        break;
+      case EqualKeyOp::kDeleteFromMiddle:
+        s = ix->Delete(kFamily, mid + 2 * i);
+        break;
+      case EqualKeyOp::kAddDistinct: {
+        char k[16];
+        std::snprintf(k, sizeof k, "%02u-X%05u", static_cast<unsigned>(rng() % 100), i);
+        s = ix->Add(k, static_cast<std::uint32_t>(n + 1) + i);
+        break;
+      }
+    }
+    if (s != status::kOk) std::abort();
+    ++i;
+  }
+  Report(state, *ix, i, rss);
+}
+void BM_EqualKeyAddAtEnd(benchmark::State& state) { EqualKeyChanges(state, EqualKeyOp::kAddAtEnd); }
+void BM_EqualKeyAddInMiddle(benchmark::State& state) {
+  EqualKeyChanges(state, EqualKeyOp::kAddInMiddle);
+}
+void BM_EqualKeyDeleteFromMiddle(benchmark::State& state) {
+  EqualKeyChanges(state, EqualKeyOp::kDeleteFromMiddle);
+}
+void BM_DistinctKeyAdd(benchmark::State& state) {
+  EqualKeyChanges(state, EqualKeyOp::kAddDistinct);
+}
+
 // A table of n records (PARTNO, NAME) on disk, opened for reading.
 std::unique_ptr<DbfTable> MakeTable(std::size_t n) {
   const std::string table = Dir() + "/t" + std::to_string(n) + ".dbf";
@@ -260,6 +331,20 @@ BENCHMARK(BM_DeleteKey)
     ->Arg(1000000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+// Interleaved, each size in turn; medians of 5 runs of 200 changes each.
+#define HV_EQUAL_KEY_BENCH(name)   \
+  BENCHMARK(name)                  \
+      ->Arg(10000)                 \
+      ->Arg(100000)                \
+      ->Arg(1000000)               \
+      ->Iterations(200)            \
+      ->Repetitions(5)             \
+      ->ReportAggregatesOnly(true) \
+      ->Unit(benchmark::kMicrosecond)
+HV_EQUAL_KEY_BENCH(BM_DistinctKeyAdd);
+HV_EQUAL_KEY_BENCH(BM_EqualKeyAddAtEnd);
+HV_EQUAL_KEY_BENCH(BM_EqualKeyAddInMiddle);
+HV_EQUAL_KEY_BENCH(BM_EqualKeyDeleteFromMiddle);
 BENCHMARK(BM_IndexMatchesTable)
     ->Arg(10000)
     ->Arg(100000)

@@ -641,6 +641,120 @@ void NdxIndex::Forget() {
   std::memset(header_, 0, sizeof header_);  // the next operation reads the header afresh
 }
 
+// The last entry under `page`, down its rightmost side, at most `levels` levels deep: what the
+// descent for an entry compares with where several children share its key as their separator.
+// `found` is false when that leaf is empty.
+Status NdxIndex::LastEntry(std::uint32_t page, int levels, const unsigned char*& key,
+                           std::uint32_t& record, bool& found) {
+  found = false;
+  for (int d = 0; d < levels; ++d) {
+    const unsigned char* p = nullptr;
+    // Bounded by `levels`, not by the operation's budget of pages gone down into.
+    Status s = GetPage(page, p);
+    if (s != status::kOk) return s;
+    ++stats_.page_visits;
+    const NodeView v(p, group_);
+    const int n = static_cast<int>(v.count());
+    if (v.interior()) {
+      page = v.child(n);
+      continue;
+    }
+    if (n == 0) return status::kOk;
+    key = v.key(n - 1);
+    record = v.record(n - 1);
+    found = true;
+    return status::kOk;
+  }
+  return status::kCorrupt;
+}
+
+// Goes down to where (key, record) is or belongs in key, then record-number order, the order this
+// writer keeps: in a page, past the entries or children below it. A child whose separator is `key`
+// is compared by the last entry under it, so a long run of equal keys costs a few paths down, not
+// a walk along the run. `sure` is false when a leaf on the way is empty and the order cannot be
+// relied on; the caller walks along the run instead.
+Status NdxIndex::DescendEntry(std::string_view key, std::uint32_t record, Path& path, bool& sure) {
+  sure = false;
+  path.depth = 0;
+  std::uint32_t page = root_;
+  const std::size_t len = key.size();
+  for (;;) {
+    if (path.depth >= kMaxDepth) return status::kCorrupt;
+    const unsigned char* p = nullptr;
+    Status s = GetPage(page, p, true);
+    if (s != status::kOk) return s;
+    const NodeView v(p, group_);
+    // [lo, hi): the entries (separators on an interior page) equal to `key`.
+    const int n = static_cast<int>(v.count());
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (std::memcmp(v.key(mid), key.data(), len) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    hi = n;
+    for (int l = lo; l < hi;) {
+      const int mid = (l + hi) / 2;
+      if (std::memcmp(v.key(mid), key.data(), len) == 0)
+        l = mid + 1;
+      else
+        hi = mid;
+    }
+    path.page[path.depth] = page;
+    if (!v.interior()) {
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (v.record(mid) < record)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      path.slot[path.depth++] = lo;
+      sure = true;
+      return status::kOk;
+    }
+    // The children lo to hi, kept aside: looking under them may read pages over this one's place
+    // in the cache.
+    std::uint32_t kids[kNdxPage / node::kKey];
+    for (int i = lo; i <= hi; ++i) kids[i - lo] = v.child(i);
+    const int first = lo;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      const unsigned char* last = nullptr;
+      std::uint32_t last_record = 0;
+      bool found = false;
+      s = LastEntry(kids[mid - first], kMaxDepth - path.depth - 1, last, last_record, found);
+      if (s != status::kOk) return s;
+      if (!found) return status::kOk;
+      const int c = std::memcmp(last, key.data(), len);
+      if (c < 0 || (c == 0 && last_record < record))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    path.slot[path.depth++] = lo;
+    page = kids[lo - first];
+  }
+}
+
+// Whether the entry at `path` is (key, record); a path past the end of its leaf is moved on to the
+// next entry first.
+Status NdxIndex::IsEntryAt(std::string_view key, std::uint32_t record, Path& path, bool& there) {
+  there = false;
+  bool end = false;
+  Status s = Advance(path, false, end);
+  if (s != status::kOk || end) return s;
+  const unsigned char* p = nullptr;
+  s = GetPage(path.page[path.depth - 1], p);
+  if (s != status::kOk) return s;
+  const NodeView v(p, group_);
+  const int at = path.slot[path.depth - 1];
+  there = std::memcmp(v.key(at), key.data(), key_length_) == 0 && v.record(at) == record;
+  return status::kOk;
+}
+
 // Moves `path` (from a descent for `key`) to where (key, record) belongs: before the first entry
 // above it. The entry stays in the leaf the descent chose, where the separators above allow it,
 // and moves on to a later leaf only over equal keys of lower record numbers: so every separator
@@ -706,9 +820,18 @@ Status NdxIndex::Add(std::string_view key, std::uint32_t record) {
   Op op(*this, LockKind::kExclusive);
   if (op.status() != status::kOk) return op.status();
   Path path;
-  Status s = Descend(key, path);
+  bool sure = false;
+  Status s = unique_ ? status::kOk : DescendEntry(key, record, path, sure);
   if (s != status::kOk) return s;
-  s = FindInsertSlot(key, record, path);
+  if (sure) {
+    Path at = path;
+    bool there = false;
+    s = IsEntryAt(key, record, at, there);
+    if (s == status::kOk && there) s = status::kDuplicateEntry;
+  } else {  // a unique index (each key at most once), or an order that cannot be relied on
+    s = Descend(key, path);
+    if (s == status::kOk) s = FindInsertSlot(key, record, path);
+  }
   if (s != status::kOk) return s;
   const std::size_t kl = static_cast<std::size_t>(key_length_);
   int level = path.depth - 1;
@@ -811,10 +934,19 @@ Status NdxIndex::Delete(std::string_view key, std::uint32_t record) {
   Op op(*this, LockKind::kExclusive);
   if (op.status() != status::kOk) return op.status();
   Path path;
-  Status s = Descend(key, path);
+  bool sure = false;
+  Status s = DescendEntry(key, record, path, sure);
   if (s != status::kOk) return s;
-  s = FindEntry(key, record, path);
-  if (s != status::kOk) return s;
+  bool there = false;
+  if (sure && (s = IsEntryAt(key, record, path, there)) != status::kOk) return s;
+  if (!there) {
+    // Not where this writer puts it: look through all the equal keys, in whatever order another
+    // program left them.
+    s = Descend(key, path);
+    if (s != status::kOk) return s;
+    s = FindEntry(key, record, path);
+    if (s != status::kOk) return s;
+  }
   const std::size_t kl = static_cast<std::size_t>(key_length_);
   const int min_keys = keys_per_page_ / 2;
   int level = path.depth - 1;

@@ -133,6 +133,10 @@ class NdxIndex {
   void Forget();  // drops the cache and the header as read
   Status FindInsertSlot(std::string_view key, std::uint32_t record, Path& path);
   Status FindEntry(std::string_view key, std::uint32_t record, Path& path);
+  Status LastEntry(std::uint32_t page, int levels, const unsigned char*& key, std::uint32_t& record,
+                   bool& found);
+  Status DescendEntry(std::string_view key, std::uint32_t record, Path& path, bool& sure);
+  Status IsEntryAt(std::string_view key, std::uint32_t record, Path& path, bool& there);
   void SplitNode(Node& cur, Node& right, std::string& sep) const;
   void EvenOut(Node& left, Node& right, Node& parent, int a) const;
   std::uint32_t AllocPage() { return next_alloc_++; }
