@@ -174,16 +174,12 @@ CamReg::ListScope CamReg::ScopeOf(std::string_view typed) {
 }
 
 CamReg::ListScope CamReg::AskListScope(bool print) {
-  con_.MoveCursor(3, 20);
-  con_.PrintText(print ? "Print the list of camshafts" : "View the list of camshafts");
-  con_.MoveCursor(5, 20);
-  con_.PrintText("Enter alone     every camshaft, by part number");
-  con_.MoveCursor(6, 20);
-  con_.PrintText("R454 or 350     the camshafts of an engine family");
-  con_.MoveCursor(7, 20);
-  con_.PrintText("35-56           the part numbers that begin so");
-  con_.MoveCursor(8, 20);
-  con_.PrintText("Esc             back to the menu");
+  con_.SetHelpTopic("listing");
+  con_.PrintAt(3, 20, print ? "Print the list of camshafts" : "View the list of camshafts");
+  con_.PrintAt(5, 20, "Enter alone     every camshaft, by part number");
+  con_.PrintAt(6, 20, "R454 or 350     the camshafts of an engine family");
+  con_.PrintAt(7, 20, "35-56           the part numbers that begin so");
+  con_.PrintAt(8, 20, "Esc             back to the menu");
   con_.MoveCursor(10, 20);
   std::string typed;
   con_.PromptInput("Which camshafts? ", typed);
@@ -194,7 +190,7 @@ CamReg::ListScope CamReg::AskListScope(bool print) {
 void CamReg::CamshaftList(bool print) {
   const ListScope scope = AskListScope(print);
   CamFiles files(db_);
-  OpenCamFiles(files);
+  if (!OpenCamFiles(files)) return;
   ListReader reader(db_, files.table, scope.by_family ? files.family : files.hg, scope.prefixes);
   hv::Channel channel = hv::kScreen;
   std::string printer_error;
@@ -247,29 +243,31 @@ void CamReg::ShowCamshaftPages(const ListScope& scope, CamFiles& files, ListRead
     // The page stays while rows of it are opened by their number.
     while (true) {
       con_.ClearScreen();
-      con_.MoveCursor(1, 27);
-      con_.PrintText(kListTitle);
+      con_.PrintAt(1, 27, kListTitle);
       con_.MoveCursor(1, 69);
       con_.PrintFormatted("Page ###", {static_cast<double>(page)});
       if (!scope.heading.empty()) {
         con_.MoveCursor(2, std::max(1, (hv::kCols - static_cast<int>(scope.heading.size())) / 2));
         con_.PrintText(scope.heading);
       }
-      con_.MoveCursor(3, 1);
-      con_.PrintText(ColumnHeading(false), kLineEnd);
+      con_.PrintAt(3, 1, ColumnHeading(false), kLineEnd);
       con_.PrintText(ColumnHeading(true), kLineEnd);
       con_.PrintText(Rule(), kLineEnd);
       for (const ListRow& row : rows) con_.PrintText(row.text, kLineEnd);
       if (last) {
-        con_.MoveCursor(23, 1);
-        con_.PrintText(listed == 0 && !scope.none.empty() ? scope.none : Total(listed), kNoLineEnd);
+        con_.PrintAt(23, 1, listed == 0 && !scope.none.empty() ? scope.none : Total(listed),
+                     kNoLineEnd);
       }
       if (!printer_error.empty()) {
-        con_.MoveCursor(24, 1);
-        con_.PrintText("Printer not available (" + printer_error + "): the list is shown here.");
+        con_.PrintAt(24, 1,
+                     "Printer not available (" + printer_error + "): the list is shown here.");
       }
       const std::string key = PressAnyKey();
       if (key == hv::keys::Char(hv::keys::kEscape)) return;
+      if (key == hv::keys::Extended(hv::keys::kF1)) {
+        con_.ShowHelp();  // then the same page again
+        continue;
+      }
       if (key.size() != 1 || key[0] < '1' || key[0] > '9' || rows.empty()) break;
       OpenListedRow(files, rows, key[0]);
     }
@@ -280,8 +278,7 @@ void CamReg::ShowCamshaftPages(const ListScope& scope, CamFiles& files, ListRead
 // A row's number typed at the page's key wait (its first digit already typed): that camshaft's
 // record screen, then the page again.
 void CamReg::OpenListedRow(CamFiles& files, std::vector<ListRow>& rows, char first_digit) {
-  con_.MoveCursor(25, 1);
-  con_.PrintText("Row No.: ");
+  con_.PrintAt(25, 1, "Row No.: ");
   std::string digits(1, first_digit);
   con_.PrintText(digits);
   while (true) {
@@ -290,8 +287,7 @@ void CamReg::OpenListedRow(CamFiles& files, std::vector<ListRow>& rows, char fir
     if (key == hv::keys::Char(hv::keys::kEnter)) break;
     if (key == hv::keys::Char(hv::keys::kBackspace) && !digits.empty()) {
       digits.pop_back();
-      con_.MoveCursor(25, 10 + static_cast<int>(digits.size()));
-      con_.PrintText(" ");
+      con_.PrintAt(25, 10 + static_cast<int>(digits.size()), " ");
       con_.MoveCursor(25, 10 + static_cast<int>(digits.size()));
     } else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && digits.size() < 2) {
       digits += key;

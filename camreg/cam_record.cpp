@@ -43,18 +43,6 @@ const std::array<std::string_view, 5> kStandardNotes = {
     "          engine.",
 };
 
-std::string TrimLeft(std::string_view text) {
-  std::size_t i = text.find_first_not_of(' ');
-  return i == std::string_view::npos ? std::string() : std::string(text.substr(i));
-}
-
-std::string TrimRight(std::string_view text) {
-  std::size_t i = text.find_last_not_of(' ');
-  return i == std::string_view::npos ? std::string() : std::string(text.substr(0, i + 1));
-}
-
-std::string Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
-
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -88,12 +76,6 @@ std::string FamilyField(bool roller, int family) {
   std::string number = std::to_string(family);
   if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
   return (roller ? "R" : " ") + number.substr(number.size() - 3);
-}
-
-std::string YesNoAnswer(std::string_view typed) {
-  std::size_t i = typed.find_first_not_of(' ');
-  if (i == std::string_view::npos) return "";
-  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(typed[i]))));
 }
 
 std::string NormalizePartNumber(std::string_view typed) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/text.h"
+
 namespace camreg {
 
 // --- The camshaft record ---
@@ -78,9 +80,10 @@ class CamRecord {
 };
 
 // --- Text helpers ---
-std::string TrimLeft(std::string_view text);
-std::string TrimRight(std::string_view text);
-std::string Trim(std::string_view text);
+// Blanks trimmed at either end: the console's helpers every program uses.
+using hv::Trim;
+using hv::TrimLeft;
+using hv::TrimRight;
 bool IsBlank(std::string_view text);
 // The text blank-filled or cut to exactly `width` characters.
 std::string Fit(std::string_view text, std::size_t width);
@@ -100,7 +103,7 @@ std::string FamilyField(bool roller, int family);
 
 // --- Shared routines ---
 // The first character after leading blanks, upper case; "" when nothing was typed.
-std::string YesNoAnswer(std::string_view typed);
+using hv::YesNoAnswer;
 // The 9-character HG.NDX key of a typed part number: "355648" -> "35-5648  ", "35564" ->
 // "35- 564  ". Always exactly 9 characters (blank-filled); callers ask again for an empty answer.
 std::string NormalizePartNumber(std::string_view typed);

@@ -16,43 +16,6 @@ constexpr const char* const kCharacteristicPrompts[] = {
 
 }  // namespace
 
-void CamReg::OpenCamFiles(CamFiles& files) {
-  Status st = db_.OpenTable(kTableName, 0, files.table);
-  if (st != status::kOk) {
-    files.table = -1;
-    files.Close();
-    EndWithFileMessage(kTableName, st);
-  }
-  int length = 0;
-  if (db_.RecordLength(files.table, length) != status::kOk || length != kRecordLength) {
-    files.Close();
-    EndWithFileMessage(kTableName, st,
-                       "its records are " + std::to_string(length) + " bytes long, not " +
-                           std::to_string(kRecordLength) + " as a camshaft list's");
-  }
-  struct {
-    const char* name;
-    int* handle;
-    int key_length;
-  } const indexes[] = {{kHgIndexName, &files.hg, kPartNumberWidth},
-                       {kFamilyIndexName, &files.family, kFamilyWidth}};
-  for (const auto& index : indexes) {
-    st = db_.OpenIndex(index.name, 0, *index.handle);
-    if (st != status::kOk) {
-      *index.handle = -1;
-      files.Close();
-      EndWithFileMessage(index.name, st);
-    }
-    int key_length = 0;
-    if (db_.KeyLength(*index.handle, key_length) != status::kOk || key_length != index.key_length) {
-      files.Close();
-      EndWithFileMessage(index.name, st,
-                         "its keys are " + std::to_string(key_length) + " characters long, not " +
-                             std::to_string(index.key_length));
-    }
-  }
-}
-
 Status ReadCamRecord(hv::dbase::DbfAccess& db, int table, std::uint32_t record_number,
                      std::string& record, CamRecord& values) {
   Status st = db.ReadRecord(table, record_number, record);
@@ -211,6 +174,10 @@ void CamReg::AskItem(Field item) {
   }
 }
 
+void CamReg::ShowViewOnly() {
+  con_.PrintAt(24, 1, Fit(Printable(view_only_) + ": camshafts can be viewed, not changed.", 79));
+}
+
 void CamReg::ShowRecord() {
   con_.SetTextWindow();
   con_.ClearScreen();
@@ -319,6 +286,13 @@ bool CamReg::RecordPasses(CamFiles& files, ListAction action, ItemList items, bo
       }
     }
     ShowRecord();
+    if (!view_only_.empty()) {
+      // A read-only set: said under the record, and nothing asked to change.
+      const hv::CursorPos at = con_.CursorPosition();
+      ShowViewOnly();
+      con_.MoveCursor(at.row, at.col);
+      return true;
+    }
     con_.SetTextWindow(std::min(con_.CursorPosition().row + 1, 24), 24);
     std::string answer;
     con_.ReadLine("List numbers of items to be changed: ", answer);
@@ -338,11 +312,20 @@ bool CamReg::SendToFile(CamFiles& files, ListAction action, const Camshaft& cam)
 
 void CamReg::AddOrChange(ListAction action) {
   const bool add = action == ListAction::kAdd;
+  con_.SetHelpTopic(add ? "add" : "record");
+  const std::vector<std::string> written = {kTableName, kHgIndexName, kFamilyIndexName};
+  if (add && !SetCanBeChanged(written)) return;
+  // A change on a read-only set shows the camshafts without asking what to change.
+  view_only_ = !add && db_.CheckWritable(written) == status::kReadOnly ? db_.LastMessage() : "";
   CamFiles files(db_);
-  OpenCamFiles(files);
+  if (!OpenCamFiles(files)) return;
   while (true) {
     con_.SetTextWindow();
     con_.ClearScreen();
+    if (!view_only_.empty()) {
+      ShowViewOnly();
+      con_.MoveCursor(1, 1);
+    }
     Camshaft cam;
     ItemList items;
     bool changed = add;
@@ -364,6 +347,7 @@ void CamReg::AddOrChange(ListAction action) {
     }
   }
   files.Close();
+  view_only_.clear();
   con_.SetTextWindow();
 }
 
@@ -377,20 +361,29 @@ void CamReg::ChangeListedCamshaft(CamFiles& files, std::uint32_t record_number) 
   cam.old_hg = values_[kPartNumber];
   cam.old_family = values_[kFamilyKey];
   con_.SetTextWindow();
+  con_.SetHelpTopic("record");
+  const bool read_only =
+      db_.CheckWritable({kTableName, kHgIndexName, kFamilyIndexName}) == status::kReadOnly;
+  view_only_ = read_only ? db_.LastMessage() : "";
   try {
     bool changed = false;
     RecordPasses(files, ListAction::kChange, ItemList{}, changed, cam);
     if (changed) SendToFile(files, ListAction::kChange, cam);
+    if (!view_only_.empty()) PressAnyKey();  // the record stays until a key is pressed
   } catch (const Escaped&) {
     // Back to the listing without writing.
   }
+  view_only_.clear();
+  con_.SetHelpTopic("listing");
   con_.SetTextWindow();
 }
 
 void CamReg::Delete() {
+  con_.SetHelpTopic("delete");
+  if (!SetCanBeChanged({kTableName, kHgIndexName, kFamilyIndexName})) return;
   std::string key = AskPartNumber("Haldravek Gear Part No. of camshaft to be deleted: ");
   CamFiles files(db_);
-  OpenCamFiles(files);
+  if (!OpenCamFiles(files)) return;
   std::string found = key;
   std::uint32_t record_number = 0;
   Status st = db_.FindKey(files.hg, found, 0, record_number);
@@ -437,7 +430,9 @@ void CamReg::Delete() {
     }
     st = db_.DeleteKey(files.hg, found, record_number);
     if (st != status::kOk) {
-      con_.PrintNumber(st, kLineEnd);
+      // The status number, then its words.
+      con_.PrintNumber(st, kNoLineEnd);
+      con_.PrintText("  " + db_.Message(files.hg, st) + ".", kLineEnd);
       PressAnyKey();
     }
     st = db_.DeleteKey(files.family, family, record_number);

@@ -2,6 +2,7 @@
 
 #include "cam_files.h"
 #include "camreg_shared.h"
+#include "console/help.h"
 
 namespace camreg {
 
@@ -30,6 +31,9 @@ void CamReg::Run() {
     ~EscapeHandler() { con.SetEscapeHandler(nullptr); }
     hv::Console& con;
   } escape(con_);
+  static const hv::HelpBook book(kHelpText);
+  con_.SetHelpBook(&book);
+  con_.SetHelpTopic("general");
   StartUp();
   MainMenu();
 }
@@ -43,8 +47,7 @@ bool CamReg::ClosePrinter(hv::Channel channel) {
 }
 
 std::string CamReg::PressAnyKey() {
-  con_.MoveCursor(25, 25);
-  con_.PrintText("Press any key to continue.", kNoLineEnd);
+  con_.PrintAt(25, 25, "Press any key to continue.", kNoLineEnd);
   std::string key = con_.WaitKey();
   con_.MoveCursor(25, 25);
   con_.PrintBlanks(28);
@@ -62,15 +65,29 @@ void CamReg::EndWithFileMessage(std::string_view name, Status st, std::string_vi
   con_.SetTextWindow();
   con_.ClearScreen();
   con_.MoveCursor(10, 5);
+  // The dBASE layer's words for the failure, which name the file ("HG.NDX: cannot be read (no
+  // read permission)"), without the name said here already.
   std::string what = detail.empty() ? std::string(hv::dbase::StatusText(st)) : std::string(detail);
+  const std::string& message = db_.LastMessage();
+  const std::string prefix = std::string(name) + ": ";
+  if (detail.empty() && message.compare(0, prefix.size(), prefix) == 0) {
+    what = message.substr(prefix.size());
+  }
   con_.PrintText("CAMREG cannot work with " + std::string(name) + ": " + what + ".", kLineEnd);
-  const std::string advice =
-      MendingAdvice(".", name, st == hv::dbase::status::kNotFound && detail.empty());
+  // A file without read permission needs its permission, and two files of one name but for case
+  // need a choice between them, not a check or a new file.
+  std::string advice;
+  if (st == hv::dbase::status::kUnreadable) {
+    advice = "Ask the owner of " + std::string(name) + " for permission to read it.";
+  } else if (st == hv::dbase::status::kAmbiguousName) {
+    advice = "Keep the one that is the camshaft list and name it " + std::string(name) + ".";
+  } else {
+    advice = MendingAdvice(".", name, st == hv::dbase::status::kNotFound && detail.empty());
+  }
   con_.MoveCursor(12, 5);
   con_.PrintText("The camshaft list is kept in CAM.DBF, CAM.DBT, HG.NDX and FAM.NDX here.",
                  kLineEnd);
-  con_.MoveCursor(13, 5);
-  con_.PrintText(advice, kLineEnd);
+  con_.PrintAt(13, 5, advice, kLineEnd);
   PressAnyKey();
   con_.CloseDevice();
   throw hv::ProgramTransfer{"", rt_.block, 1,
@@ -119,6 +136,7 @@ void CamReg::StartUp() {
 
 void CamReg::MainMenu() {
   while (true) {
+    con_.SetHelpTopic("menu");
     con_.SetTextWindow();
     con_.ClearScreen();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);

@@ -51,6 +51,9 @@ enum class ChooseOption : std::int16_t { kEditParts = 1, kEditNotes = 2, kSave =
 // What the editing screen of a maker's list shows with item numbers.
 enum class EditKind { kParts, kNotes };
 
+// The help pages of CAMREG's screens (help.txt, built in), shown on F1 at every question.
+extern const std::string_view kHelpText;
+
 class CamReg {
  public:
   explicit CamReg(hv::Runtime& rt);
@@ -79,7 +82,16 @@ class CamReg {
 
   // The camshaft record screen: add, change, delete (cam_record_screen.cpp).
   struct Camshaft;
-  void OpenCamFiles(CamFiles& files);
+  // Opens CAM.DBF with its indexes (cam_set_checks.cpp). A file that cannot be opened ends the
+  // program; false (files closed, the menu next) when an index no longer matches CAM.DBF and is
+  // not rebuilt.
+  bool OpenCamFiles(CamFiles& files);
+  // Whether HG.NDX and FAM.NDX still match CAM.DBF; offers to rebuild those that do not.
+  bool IndexesInStep(CamFiles& files);
+  // Before a change's first question: false, said on the screen, when one of `names` is read-only.
+  bool SetCanBeChanged(const std::vector<std::string>& names);
+  // Files found under another case of their name, each said once on the bottom row.
+  void ShowNotices();
   void AddOrChange(ListAction action);
   bool RecordPasses(CamFiles& files, ListAction action, ItemList items, bool& changed,
                     Camshaft& cam);
@@ -95,6 +107,8 @@ class CamReg {
   void ClearAnswerAt(hv::CursorPos at);
   std::string AskPartNumber(std::string_view prompt);
   void ShowRecord();
+  // Row 24 on a read-only set: the record screen shows, nothing is changed.
+  void ShowViewOnly();
   bool WriteCamshaft(CamFiles& files, ListAction action, std::uint32_t record_number,
                      std::string record, const std::string& old_hg, const std::string& old_family);
   void Delete();
@@ -154,6 +168,9 @@ class CamReg {
   std::string device_ = "lpt1:";
   CamRecord values_;
   HgListForm form_;
+  // On a read-only set, why: the record screen then shows a camshaft without asking what to change.
+  std::string view_only_;
+  std::vector<std::string> notices_shown_;
 };
 
 }  // namespace camreg

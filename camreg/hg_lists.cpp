@@ -39,6 +39,7 @@ ListAction ActionOf(PartsChoice choice) {
 
 void CamReg::PartsMenu() {
   while (true) {
+    con_.SetHelpTopic("parts");
     con_.SetTextWindow();
     for (int i = 0; i < 4; ++i) con_.PrintText("", kLineEnd);
     for (const char* entry : kPartsMenuEntries) {
@@ -85,6 +86,7 @@ int CamReg::OpenMemo() {
   int handle = -1;
   Status st = db_.OpenMemo(kMemoName, 0, handle);
   if (st != status::kOk) EndWithFileMessage(kMemoName, st);
+  ShowNotices();
   return handle;
 }
 
@@ -129,6 +131,8 @@ bool CamReg::AskStoredList(MemoSession& memo, std::string_view prompt, std::stri
 }
 
 void CamReg::HgList(ListAction action) {
+  con_.SetHelpTopic("partslist");
+  if (action != ListAction::kView && !SetCanBeChanged({kMemoName})) return;
   MemoSession memo(*this);
   const hv::Channel screen = con_.OpenDevice("scrn:");
   std::string number, text;
@@ -256,8 +260,7 @@ std::string CamReg::NewHgList() {
     if (part.size() > kPartWidth) {
       con_.Beep();
       part.resize(kPartWidth);
-      con_.MoveCursor(row, 40);
-      con_.PrintText("   ", kLineEnd);
+      con_.PrintAt(row, 40, "   ", kLineEnd);
       con_.MoveCursor(row, 40);
     } else {
       part = Fit(part, kPartWidth);
@@ -355,8 +358,7 @@ void CamReg::EditHgList(EditKind kind, const std::string& number, std::string& t
   ItemList items;
   ParseItemList(answer, items);
   if (items.count > 0) {
-    con_.MoveCursor(25, 1);
-    con_.PrintText("To delete an item, enter a blank.  To keep ");
+    con_.PrintAt(25, 1, "To delete an item, enter a blank.  To keep ");
     con_.PrintText("an item as is, merely RETURN.");
     con_.ClearScreen(hv::Console::ClearWhat::kWindow);
   }

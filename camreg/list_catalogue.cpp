@@ -186,12 +186,10 @@ void CamReg::ShowStoredLists() {
       std::max(1, static_cast<int>((lists.size() + kListsPerPage - 1) / kListsPerPage));
   for (int page = 1; page <= pages; ++page) {
     con_.ClearScreen();
-    con_.MoveCursor(1, 27);
-    con_.PrintText("Lists held in CAM.DBT");
+    con_.PrintAt(1, 27, "Lists held in CAM.DBT");
     con_.MoveCursor(1, 69);
     con_.PrintFormatted("Page ###", {static_cast<double>(page)});
-    con_.MoveCursor(3, 1);
-    con_.PrintText("List No.  Kind     Title (newest first)", kLineEnd);
+    con_.PrintAt(3, 1, "List No.  Kind     Title (newest first)", kLineEnd);
     con_.PrintText(Repeat(static_cast<char>(196), 79), kLineEnd);
     const std::size_t first = static_cast<std::size_t>((page - 1) * kListsPerPage);
     for (std::size_t i = first; i < lists.size() && i < first + kListsPerPage; ++i) {

@@ -36,6 +36,8 @@ lists are shown on the screen or printed.
              an existing CAM.DBF); never changes a file that exists
   --sample   copy the sample camshaft set into a folder that has none of it
 
+F1 at a question shows help for the screen you are on.
+
 The manual: man camreg
 )",
     [](const std::vector<std::string>& args) -> std::optional<int> {

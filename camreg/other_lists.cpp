@@ -3,11 +3,14 @@
 // and printed and saved as a new list.
 #include <vector>
 
+#include "cam_files.h"
 #include "camreg_shared.h"
 
 namespace camreg {
 
 void CamReg::OtherList(ListAction action) {
+  con_.SetHelpTopic("otherlist");
+  if (action != ListAction::kView && !SetCanBeChanged({kMemoName})) return;
   MemoSession memo(*this);
   std::string number, text;
   bool missing = false;
@@ -100,8 +103,7 @@ std::vector<std::string> CamReg::ShowOtherList(ListAction action, const std::str
 // The listed lines typed again (several lines each, until an empty one); returns the new text.
 std::string CamReg::ChangeOtherLines(const ItemList& items, const std::vector<std::string>& lines) {
   const int r = con_.CursorPosition().row;
-  con_.MoveCursor(25, 1);
-  con_.PrintText("To delete, enter a blank. To keep ");
+  con_.PrintAt(25, 1, "To delete, enter a blank. To keep ");
   con_.PrintText("as is, merely RETURN. End with a 2nd RETURN.");
   con_.MoveCursor(std::max(r - 1, 1), 1);
   con_.PrintBlanks(75);

@@ -3,6 +3,10 @@
 #include <array>
 #include <string>
 
+#include "console/colors.h"
+#include "console/maker_names.h"
+#include "console/text.h"
+
 namespace select_menu {
 namespace {
 
@@ -23,45 +27,38 @@ constexpr std::array<Entry, 7> kEntries = {{
 }};
 constexpr int kQuit = 8;
 
-std::string Trimmed(double v) {
-  std::string s = hv::FormatNumber(v);
-  auto b = s.find_first_not_of(' ');
-  auto e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
+std::string Trimmed(double v) { return hv::Trim(hv::FormatNumber(v)); }
 
 }  // namespace
 
 void FillBlock(hv::SuiteBlock& block) {
+  static_assert(std::tuple_size_v<decltype(block.makerNames)> == hv::kMakerNames.size());
   block.suiteFlag = 1;
-  block.makerNames = {"", "AMC", "BUICK", "CHEVROLET", "CHRYSLER", "FORD", "OLDSMOBILE", "PONTIAC"};
+  for (std::size_t i = 0; i < block.makerNames.size(); ++i) {
+    block.makerNames[i] = std::string(hv::kMakerNames[i]);
+  }
 }
 
 MasterMenu::MasterMenu(hv::Runtime& rt) : rt_(rt) {}
 
 void MasterMenu::Draw() {
   hv::Console& c = rt_.console;
-  c.SetColors(7, 0);
+  c.SetColors(hv::colors::kNormal);
   c.ClearScreen();
-  c.SetColors(15, 0);
-  c.MoveCursor(1, 2);
-  c.PrintText(c.DateText());
-  c.MoveCursor(1, 71);
-  c.PrintText(c.TimeText());
-  c.MoveCursor(2, 27);
-  c.PrintText("HALDRAVEK ENGINE UTILITIES");
-  c.MoveCursor(4, 34);
-  c.PrintText("MASTER MENU");
-  c.SetColors(7, 0);
+  c.SetColors(hv::colors::kBright);
+  c.PrintAt(1, 2, c.DateText());
+  c.PrintAt(1, 71, c.TimeText());
+  c.PrintAt(2, 27, "HALDRAVEK ENGINE UTILITIES");
+  c.PrintAt(4, 34, "MASTER MENU");
+  c.SetColors(hv::colors::kNormal);
   for (int i = 0; i < static_cast<int>(kEntries.size()); ++i) {
-    c.MoveCursor(7 + 2 * i, 14);
-    c.PrintText(std::to_string(i + 1) + "  " + kEntries[static_cast<std::size_t>(i)].label);
+    c.PrintAt(7 + 2 * i, 14,
+              std::to_string(i + 1) + "  " + kEntries[static_cast<std::size_t>(i)].label);
   }
-  c.MoveCursor(7 + 2 * static_cast<int>(kEntries.size()), 14);
-  c.PrintText(std::to_string(kQuit) + "  QUIT");
+  c.PrintAt(7 + 2 * static_cast<int>(kEntries.size()), 14, std::to_string(kQuit) + "  QUIT");
   if (rt_.block.bore != 0 || rt_.block.stroke != 0) {
-    c.MoveCursor(24, 14);
-    c.PrintText("Bore: " + Trimmed(rt_.block.bore) + "  Stroke: " + Trimmed(rt_.block.stroke));
+    c.PrintAt(24, 14,
+              "Bore: " + Trimmed(rt_.block.bore) + "  Stroke: " + Trimmed(rt_.block.stroke));
   }
 }
 
@@ -71,8 +68,7 @@ void MasterMenu::Run() {
     Draw();
     std::int16_t choice = 0;
     while (true) {
-      rt_.console.MoveCursor(23, 14);
-      rt_.console.PrintText("ENTER OPTION: ");
+      rt_.console.PrintAt(23, 14, "ENTER OPTION: ");
       rt_.console.PrintBlanks(10);
       rt_.console.MoveCursor(23, 28);
       rt_.console.PromptInput("", choice);
@@ -80,7 +76,7 @@ void MasterMenu::Run() {
       rt_.console.Beep();
     }
     if (choice == kQuit) {
-      rt_.console.SetColors(7, 0);
+      rt_.console.SetColors(hv::colors::kNormal);
       rt_.console.ClearScreen();
       rt_.launcher.EndProgram();
     }

@@ -7,8 +7,11 @@
 // are those the terminal had before the round (the fields `stty -g` prints).
 //
 // Run it on a sanitizer build (see README): build-asan/bench/signals/signal_stress [--rounds N]
-// [--jobs N] [--programs a,b,...] [--seed N]. It prints one line per program and a total, and
-// exits with 1 when any round failed.
+// [--jobs N] [--programs a,b,...] [--seed N] [--under-shell]. It prints one line per program and a
+// total, and exits with 1 when any round failed. With --under-shell each round's program is a job
+// of `dash -c 'set -m; ...'`, so that stops really stop it and a stopped job is ended by the kernel
+// (SIGHUP) once the shell has exited; without it the program leads its own session, where the
+// kernel discards stops and the program takes its terminal back at once.
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
@@ -56,6 +59,8 @@ struct Program {
   bool needs_cam = false;
   std::vector<Scenario> scenarios;  // "start" is always added
 };
+
+constexpr const char* kShell = "/bin/dash";
 
 const std::vector<Step> kPistposToTheEnd = {
     {"ANN\r", "Engine = "},
@@ -178,7 +183,22 @@ void Sleep(std::mt19937& rng, int max_us) {
       std::chrono::microseconds(std::uniform_int_distribution<int>(0, max_us)(rng)));
 }
 
-Tally RunProgram(const Program& p, int rounds, unsigned seed) {
+// The shell's only child (the program it runs as a job), or -1 when there is none yet.
+pid_t ChildOf(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                   "/children");
+  pid_t pid = -1;
+  in >> pid;
+  return pid;
+}
+
+// Under the shell, the program's end is the shell's exit status: 128 + a signal, or its code.
+hv::e2e::ExitStatus ProgramStatus(const hv::e2e::ExitStatus& shell, bool under_shell) {
+  if (!under_shell || !shell.exited || shell.code <= 128) return shell;
+  return {false, shell.code - 128};
+}
+
+Tally RunProgram(const Program& p, int rounds, unsigned seed, bool under_shell) {
   Tally t;
   std::string bin = hv::e2e::ProgramDirectory();
   std::string path = bin + "/" + p.name;
@@ -197,8 +217,21 @@ Tally RunProgram(const Program& p, int rounds, unsigned seed) {
     opt.env["UBSAN_OPTIONS"] = "exitcode=87:print_stacktrace=1";
     opt.env["HALDRAVEK_DATA"] = bin + "/../share/haldravek";
     auto started = Clock::now();
-    PtySession s(path, opt);
+    // Under a shell with job control the program is a job of its own process group: a stop really
+    // stops it, and when the shell has gone the kernel ends a stopped job with SIGHUP.
+    // The shell continues a stopped job at once (as a user's fg would) until the job has ended.
+    if (under_shell) {
+      opt.args = {"-c",
+                  "set -m; \"$0\"; s=$?; while jobs %% >/dev/null 2>&1; do fg %% >/dev/null; "
+                  "s=$?; done; exit $s",
+                  path};
+    }
+    PtySession s(under_shell ? kShell : path, opt);
     ++t.rounds;
+    pid_t target = s.pid();
+    if (under_shell) {
+      s.WaitUntil([&] { return (target = ChildOf(s.pid())) > 0 || s.exit_status(); }, Millis{5000});
+    }
     auto before = s.InitialSettings();
     auto note = [&](const std::string& what) {
       if (t.notes.size() < 8) {
@@ -244,25 +277,25 @@ Tally RunProgram(const Program& p, int rounds, unsigned seed) {
           s.Type("\x1a");
           break;
         case kTstp:
-          s.Signal(SIGTSTP);
+          ::kill(target, SIGTSTP);
           break;
         case kCont:
-          s.Signal(SIGCONT);
+          ::kill(target, SIGCONT);
           break;
         case kHup:
-          s.Signal(SIGHUP);
+          ::kill(target, SIGHUP);
           break;
         case kTerm:
-          s.Signal(SIGTERM);
+          ::kill(target, SIGTERM);
           break;
         case kWinch:
           s.Resize(24, 80);
           s.Resize(25, 80);
           break;
         case kStopCont:
-          s.Signal(SIGSTOP);
+          ::kill(target, SIGSTOP);
           Sleep(rng, 2000);
-          s.Signal(SIGCONT);
+          ::kill(target, SIGCONT);
           break;
         case kCtrlS:
           s.Type("\x13");
@@ -274,19 +307,26 @@ Tally RunProgram(const Program& p, int rounds, unsigned seed) {
 
     // The round's signals either end the program or leave it running (a stop without a shell to
     // stop for, a continue, a resize, output stopped): then SIGTERM must end it.
+    if (under_shell && output_stopped) {
+      s.WaitForExit(Millis{300});
+      s.Type("\x11");
+    }
     auto status = s.WaitForExit(Millis{700});
     if (status) {
       ++t.ended_by_round;
     } else {
       ++t.survived;
-      if (output_stopped && pick(0, 1) == 0) s.Type("\x11");  // half the time left stopped
-      s.Signal(SIGTERM);
+      // Half the time output is left stopped: the program must end all the same. Not so a shell,
+      // which is not ours: its output goes on.
+      if (output_stopped && (under_shell || pick(0, 1) == 0)) s.Type("\x11");
+      ::kill(target, SIGTERM);
       status = s.WaitForExit(Millis{8000});
       if (!status) {
         ++t.hung;
         note("did not end on SIGTERM after " + sent + "\n" + s.Dump());
       }
     }
+    if (status) status = ProgramStatus(*status, under_shell);
     if (status && IsCrash(*status)) {
       ++t.crashes;
       note("crashed (" + hv::e2e::Describe(*status) + ") after " + sent + "\n" + s.Dump());
@@ -352,6 +392,7 @@ int main(int argc, char** argv) {
   int rounds = 1000, jobs = 4;
   unsigned seed = 20261224;
   std::string only, worker;
+  bool under_shell = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -363,11 +404,14 @@ int main(int argc, char** argv) {
       only = "," + value() + ",";
     } else if (a == "--seed") {
       seed = static_cast<unsigned>(std::strtoul(value().c_str(), nullptr, 10));
+    } else if (a == "--under-shell") {
+      under_shell = true;
     } else if (a == "--worker") {
       worker = value();
     } else if (a == "--help") {
       std::printf(
-          "Usage: signal_stress [--rounds N] [--jobs N] [--programs a,b] [--seed N]\n"
+          "Usage: signal_stress [--rounds N] [--jobs N] [--programs a,b] [--seed N] "
+          "[--under-shell]\n"
           "Signals at random moments of each program's start, wait, exit and hand-overs in a\n"
           "pseudo-terminal; the programs are those of this build (or $HV_E2E_BIN).\n");
       return 0;
@@ -388,13 +432,14 @@ int main(int argc, char** argv) {
     if (programs.empty()) return 2;
     unsigned s = seed;
     for (char c : worker) s = s * 31 + static_cast<unsigned char>(c);
-    PrintRaw(worker, RunProgram(programs.front(), rounds, s));
+    PrintRaw(worker, RunProgram(programs.front(), rounds, s, under_shell));
     return 0;
   }
 
   // One worker process per program, `jobs` at a time.
-  std::printf("signal_stress: %d rounds per program, programs of %s, seed %u\n", rounds,
-              hv::e2e::ProgramDirectory().c_str(), seed);
+  std::printf("signal_stress: %d rounds per program, programs of %s, seed %u%s\n", rounds,
+              hv::e2e::ProgramDirectory().c_str(), seed,
+              under_shell ? ", each a job of a shell with job control" : "");
   std::map<std::string, Tally> results;
   std::vector<std::pair<std::string, FILE*>> running;
   std::size_t next = 0;
@@ -417,7 +462,8 @@ int main(int argc, char** argv) {
   while (next < programs.size() || !running.empty()) {
     while (next < programs.size() && static_cast<int>(running.size()) < jobs) {
       std::string cmd = std::string("'") + argv[0] + "' --worker " + programs[next].name +
-                        " --rounds " + std::to_string(rounds) + " --seed " + std::to_string(seed);
+                        " --rounds " + std::to_string(rounds) + " --seed " + std::to_string(seed) +
+                        (under_shell ? " --under-shell" : "");
       running.emplace_back(programs[next].name, ::popen(cmd.c_str(), "r"));
       ++next;
     }

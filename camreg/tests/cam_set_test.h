@@ -25,7 +25,8 @@ class CamSetTest : public ::testing::Test {
   }
 
   // Camshafts 35-1000, 35-1001, ... with family "R 45" (every third one " 350"), written in
-  // reverse part-number order so that only the index gives the listing's order.
+  // reverse part-number order so that only the index gives the listing's order; every
+  // `deleted_every`-th one marked deleted.
   static void WriteCams(int count, int deleted_every = 0) {
     hv::dbase::DbfAccess db;
     int table = -1, hg = -1, family = -1;
@@ -43,6 +44,8 @@ class CamSetTest : public ::testing::Test {
       if (deleted_every > 0 && i % deleted_every == 0) record[0] = '*';
       std::uint32_t number = 0;
       ASSERT_EQ(db.WriteRecord(table, number, record), 0);
+      // A deleted camshaft has no index entries, as CAMREG's own delete leaves it.
+      if (record[0] == '*') continue;
       ASSERT_EQ(db.AddKey(hg, cam[kPartNumber], number), 0);
       ASSERT_EQ(db.AddKey(family, cam[kFamilyKey], number), 0);
     }

@@ -270,6 +270,36 @@ TEST_F(CamRegInterop, AWriteThatFailsAddsNoKeys) {
   EXPECT_EQ(db.FindKey(hg, key, 0, rec), hv::dbase::status::kKeyNotFound);
 }
 
+// Perl's XBase changes one camshaft's part number and appends another, and leaves the indexes as
+// they were: CAMREG names the stale index before the listing, rebuilds both on Enter, and the
+// files then pass dbtool's check and Perl's index reader.
+TEST_F(CamRegInterop, ChangesByPerlWithoutTheIndexesAreRebuiltOnRequest) {
+  WritePerlSet(true);
+  WriteFile("edit.pl", R"PERL(
+use strict; use warnings; use XBase;
+my $t = XBase->new(name => "CAM.DBF", memofile => "CAM.DBT") or die XBase->errstr;
+$t->update_record_hash(1, HGPARTNO => "35-0500") or die $t->errstr;
+$t->set_record($t->last_record + 1, "35-9000", "TT9", "", "200", "204", "", " HYD.", "108",
+               "112", "R454", "120", "300", undef, undef, "Rough", "", "", "", "", "")
+  or die $t->errstr;
+$t->close;
+)PERL");
+  std::string out;
+  ASSERT_EQ(Shell("perl edit.pl", out), 0) << out;
+  ASSERT_NE(Shell(kDbtool + " check CAM.DBF HG.NDX FAM.NDX", out), 0) << out;
+
+  ProgramHarness asked("n\r4\r\r");
+  Run(asked);
+  EXPECT_EQ(asked.Text(1).substr(0, 7), "HG.NDX:") << asked.Dump();
+  EXPECT_EQ(asked.Text(2).substr(0, 8), "FAM.NDX:") << asked.Dump();
+  ProgramHarness rebuilt("n\r4\r\r\r");
+  Run(rebuilt);
+  EXPECT_EQ(rebuilt.Text(6, 1, 7), "35-0500") << rebuilt.Dump();
+  EXPECT_EQ(rebuilt.Text(9, 1, 7), "35-9000");
+  EXPECT_EQ(rebuilt.Text(23), "4 camshafts");
+  Check("after the rebuild");
+}
+
 // The sample set that the build makes from data/cam with dbtool.
 TEST_F(CamRegInterop, SampleSetWorks) {
   const fs::path sample = CAMREG_SAMPLE_DIR;

@@ -224,10 +224,13 @@ Status DbfTable::ReadRecord(std::uint32_t n, std::string& record) {
   Status s = LookAtHeader(false);
   if (s != status::kOk) return s;
   if (n == 0 || n > record_count_) return status::kNoRecord;
-  std::string r(static_cast<std::size_t>(record_length_), '\0');
-  s = file_->ReadExact(header_length_ + std::uint64_t(n - 1) * record_length_, r.data(), r.size());
+  // Read into a buffer kept for it, so that `record` stays as it was on a failure and a caller
+  // reading record after record into one string costs no allocation.
+  read_buffer_.resize(static_cast<std::size_t>(record_length_));
+  s = file_->ReadExact(header_length_ + std::uint64_t(n - 1) * record_length_, read_buffer_.data(),
+                       read_buffer_.size());
   if (s != status::kOk) return s;
-  record = std::move(r);
+  record.assign(read_buffer_);
   return status::kOk;
 }
 

@@ -138,7 +138,8 @@ class DbfTable {
   // The stamp when the header was last read or written here; header_seen_: it may be trusted.
   FileStamp seen_;
   bool header_seen_ = false;
-  bool layout_ok_ = false;  // LayoutFault found nothing at that time
+  bool layout_ok_ = false;   // LayoutFault found nothing at that time
+  std::string read_buffer_;  // ReadRecord's
 };
 
 }  // namespace hv::dbase

@@ -462,7 +462,10 @@ Status NdxIndex::FindLocked(std::string_view prefix, NdxEntry& out) {
 
 void NdxIndex::KeepCursor(const Path& path, const NdxEntry& at) {
   if (!cursor_) cursor_ = std::make_unique<Cursor>();
-  cursor_->path = path;
+  // The levels in use only: most of the path's room is never used.
+  cursor_->path.depth = path.depth;
+  std::copy_n(path.page, path.depth, cursor_->path.page);
+  std::copy_n(path.slot, path.depth, cursor_->path.slot);
   cursor_->at = at;
   cursor_->epoch = epoch_;
   cursor_->valid = true;

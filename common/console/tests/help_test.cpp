@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "console/console.h"
@@ -112,20 +110,6 @@ TEST(Help, F1InAFieldEditorAndWithoutABook) {
     EXPECT_EQ(h.terminal.keys_left(), 0u);
   }
 }
-
-#ifdef HV_CAMREG_HELP
-TEST(HelpBook, CamregPagesKeepTheRules) {
-  std::ifstream in(HV_CAMREG_HELP);
-  ASSERT_TRUE(in) << HV_CAMREG_HELP;
-  std::stringstream text;
-  text << in.rdbuf();
-  const HelpBook book(text.str());
-  EXPECT_EQ(book.problems(), std::vector<std::string>{});
-  EXPECT_EQ(book.MissingTopics(
-                {"general", "menu", "add", "record", "delete", "listing", "parts", "partslist"}),
-            std::vector<std::string>{});
-}
-#endif
 
 }  // namespace
 }  // namespace hv

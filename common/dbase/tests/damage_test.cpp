@@ -22,8 +22,9 @@ std::string GoodTable() {
   MemFile f;
   EXPECT_EQ(DbfTable::Create(f, {{"NAME", 'C', 5}, {"NOTE", 'M', 10}}, {2026, 1, 2}), status::kOk);
   std::unique_ptr<DbfTable> t;
-  auto* raw = new MemFile(f.bytes());
-  EXPECT_EQ(DbfTable::Open(std::unique_ptr<File>(raw), t), status::kOk);
+  auto raw_owned = std::make_unique<MemFile>(f.bytes());
+  MemFile* raw = raw_owned.get();
+  EXPECT_EQ(DbfTable::Open(std::move(raw_owned), t), status::kOk);
   std::uint32_t n = 0;
   EXPECT_EQ(t->AppendRecord(" ABCDE         1", {2026, 1, 2}, n), status::kOk);
   EXPECT_EQ(t->AppendRecord(" FGHIJ          ", {2026, 1, 2}, n), status::kOk);
@@ -32,10 +33,11 @@ std::string GoodTable() {
 
 // An index of 3 levels (key 9, 25 keys a page) built by inserts.
 std::string GoodIndex(int keys = 2000) {
-  auto* raw = new MemFile();
+  auto raw_owned = std::make_unique<MemFile>();
+  MemFile* raw = raw_owned.get();
   EXPECT_EQ(NdxIndex::Create(*raw, "NAME", 9, false), status::kOk);
   std::unique_ptr<NdxIndex> ix;
-  EXPECT_EQ(NdxIndex::Open(std::unique_ptr<File>(raw), ix), status::kOk);
+  EXPECT_EQ(NdxIndex::Open(std::move(raw_owned), ix), status::kOk);
   for (int i = 0; i < keys; ++i) {
     char k[16];
     std::snprintf(k, sizeof k, "K%08d", (i * 7919) % 100000);
@@ -292,10 +294,11 @@ TEST(Damage, CheckingATableThatGrowsMeanwhileStaysInBounds) {
   auto disk = std::make_shared<MemFile>(GoodTable());
   std::unique_ptr<DbfTable> t;
   ASSERT_EQ(DbfTable::Open(std::make_unique<GrowingTable>(disk), t), status::kOk);
-  auto* ixf = new MemFile();
+  auto ixf_owned = std::make_unique<MemFile>();
+  MemFile* ixf = ixf_owned.get();
   ASSERT_EQ(NdxIndex::Create(*ixf, "NAME", 5, false), status::kOk);
   std::unique_ptr<NdxIndex> ix;
-  ASSERT_EQ(NdxIndex::Open(std::unique_ptr<File>(ixf), ix), status::kOk);
+  ASSERT_EQ(NdxIndex::Open(std::move(ixf_owned), ix), status::kOk);
   ASSERT_EQ(ix->Add("ABCDE", 1), status::kOk);
   ASSERT_EQ(ix->Add("FGHIJ", 2), status::kOk);
   std::vector<std::string> faults;

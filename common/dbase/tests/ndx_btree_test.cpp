@@ -88,8 +88,9 @@ TEST_P(NdxModelTest, RandomOperationsMatchTheModel) {
       ASSERT_EQ(NdxIndex::Open(std::move(file), one, c.cache_pages), status::kOk);
     }
   } else {
-    auto* mem = new MemFile();
-    std::unique_ptr<File> file(mem);
+    auto mem_owned = std::make_unique<MemFile>();
+    MemFile* mem = mem_owned.get();
+    std::unique_ptr<File> file(std::move(mem_owned));
     ASSERT_EQ(NdxIndex::Create(*mem, "KEY", c.key_length, false), status::kOk);
     ASSERT_EQ(NdxIndex::Open(std::move(file), ixs[0], c.cache_pages), status::kOk);
   }
@@ -169,8 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, NdxModelTest,
 
 TEST(NdxRebuild, BuildsBalancedTreeReadableInOrder) {
   for (std::size_t count : {0u, 1u, 25u, 26u, 650u, 651u, 17000u}) {
-    MemFile* raw = new MemFile();
-    std::unique_ptr<File> f(raw);
+    auto raw_owned = std::make_unique<MemFile>();
+    MemFile* raw = raw_owned.get();
+    std::unique_ptr<File> f(std::move(raw_owned));
     ASSERT_EQ(NdxIndex::Create(*raw, "PARTNO", 9, false), status::kOk);
     std::unique_ptr<NdxIndex> ix;
     ASSERT_EQ(NdxIndex::Open(std::move(f), ix), status::kOk);
@@ -289,8 +291,9 @@ TEST(NdxCursor, StepsMatchTheModelWhateverChangesBetweenThem) {
 
 // Opening reads no page and holds no cache; the cache grows with the pages used, to its bound.
 TEST(NdxCache, GrowsWithThePagesUsedUpToItsBound) {
-  auto* mem = new MemFile();
-  std::unique_ptr<File> f(mem);
+  auto mem_owned = std::make_unique<MemFile>();
+  MemFile* mem = mem_owned.get();
+  std::unique_ptr<File> f(std::move(mem_owned));
   ASSERT_EQ(NdxIndex::Create(*mem, "KEY", 9, false), status::kOk);
   std::unique_ptr<NdxIndex> ix;
   ASSERT_EQ(NdxIndex::Open(std::move(f), ix), status::kOk);
@@ -324,8 +327,9 @@ TEST(NdxCache, GrowsWithThePagesUsedUpToItsBound) {
 }
 
 TEST(NdxIndex, UniqueIndexRefusesASecondRecordWithTheSameKey) {
-  MemFile* raw = new MemFile();
-  std::unique_ptr<File> f(raw);
+  auto raw_owned = std::make_unique<MemFile>();
+  MemFile* raw = raw_owned.get();
+  std::unique_ptr<File> f(std::move(raw_owned));
   ASSERT_EQ(NdxIndex::Create(*raw, "CODE", 3, true), status::kOk);
   std::unique_ptr<NdxIndex> ix;
   ASSERT_EQ(NdxIndex::Open(std::move(f), ix), status::kOk);

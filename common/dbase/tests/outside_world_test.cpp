@@ -39,9 +39,10 @@ unsigned char* U(std::string& s, std::size_t at) {
 std::string Table(int records) {
   MemFile f;
   EXPECT_EQ(DbfTable::Create(f, {{"NAME", 'C', 5}, {"NOTE", 'M', 10}}, {2026, 1, 2}), status::kOk);
-  auto* raw = new MemFile(f.bytes());
+  auto raw_owned = std::make_unique<MemFile>(f.bytes());
+  MemFile* raw = raw_owned.get();
   std::unique_ptr<DbfTable> t;
-  EXPECT_EQ(DbfTable::Open(std::unique_ptr<File>(raw), t), status::kOk);
+  EXPECT_EQ(DbfTable::Open(std::move(raw_owned), t), status::kOk);
   for (int i = 0; i < records; ++i) {
     char rec[32];
     std::snprintf(rec, sizeof rec, " N%04d          ", i);
@@ -52,10 +53,11 @@ std::string Table(int records) {
 }
 
 std::string Index(int keys) {
-  auto* raw = new MemFile();
+  auto raw_owned = std::make_unique<MemFile>();
+  MemFile* raw = raw_owned.get();
   EXPECT_EQ(NdxIndex::Create(*raw, "NAME", 9, false), status::kOk);
   std::unique_ptr<NdxIndex> ix;
-  EXPECT_EQ(NdxIndex::Open(std::unique_ptr<File>(raw), ix), status::kOk);
+  EXPECT_EQ(NdxIndex::Open(std::move(raw_owned), ix), status::kOk);
   for (int i = 0; i < keys; ++i) {
     char k[24];
     std::snprintf(k, sizeof k, "K%08d", (i * 7919) % 100000);
@@ -126,9 +128,10 @@ TEST(FailedWrites, LeaveEveryFileByteForByteAsItWas) {
       Status s = NdxIndex::Open(std::move(f), ix);
       return s ? s : op(*ix);
     });
-    auto* raw = new MemFile(state);
+    auto raw_owned = std::make_unique<MemFile>(state);
+    MemFile* raw = raw_owned.get();
     std::unique_ptr<NdxIndex> ix;
-    ASSERT_EQ(NdxIndex::Open(std::unique_ptr<File>(raw), ix), status::kOk);
+    ASSERT_EQ(NdxIndex::Open(std::move(raw_owned), ix), status::kOk);
     ASSERT_EQ(op(*ix), status::kOk);
     state = raw->bytes();
   };
@@ -265,10 +268,11 @@ TEST(DamagedHeaders, EveryWriteRefusesThemAndLeavesTheData) {
     EXPECT_EQ(t->WriteRecord(1, rec, {2026, 5, 6}), status::kHeaderMismatch);
     bool mended = false;
     EXPECT_EQ(t->MendTail(mended), status::kHeaderMismatch) << c.what;
-    auto* ixf = new MemFile();
+    auto ixf_owned = std::make_unique<MemFile>();
+    MemFile* ixf = ixf_owned.get();
     ASSERT_EQ(NdxIndex::Create(*ixf, "NAME", 5, false), status::kOk);
     std::unique_ptr<NdxIndex> ix;
-    ASSERT_EQ(NdxIndex::Open(std::unique_ptr<File>(ixf), ix), status::kOk);
+    ASSERT_EQ(NdxIndex::Open(std::move(ixf_owned), ix), status::kOk);
     std::uint32_t entries = 0;
     EXPECT_EQ(ReindexTable(*t, *ix, entries), status::kHeaderMismatch) << c.what;
     EXPECT_TRUE(disk->bytes() == c.bytes) << c.what;
@@ -549,16 +553,16 @@ TEST(IndexHealth, AStaleIndexIsFoundAndRebuilt) {
 // that has one does not need an entry, a key with none does.
 TEST(IndexHealth, AUniqueIndexMatchesWithOneEntryForEachKey) {
   std::unique_ptr<DbfTable> t;
-  auto* raw = new MemFile(Table(0));
-  ASSERT_EQ(DbfTable::Open(std::unique_ptr<File>(raw), t), status::kOk);
+  ASSERT_EQ(DbfTable::Open(std::make_unique<MemFile>(Table(0)), t), status::kOk);
   std::uint32_t n = 0;
   for (const char* name : {"BBBBB", "AAAAA", "BBBBB"})
     ASSERT_EQ(t->AppendRecord(" " + std::string(name) + std::string(10, ' '), {2026, 1, 2}, n),
               status::kOk);
-  auto* ixf = new MemFile();
+  auto ixf_owned = std::make_unique<MemFile>();
+  MemFile* ixf = ixf_owned.get();
   ASSERT_EQ(NdxIndex::Create(*ixf, "NAME", 5, true), status::kOk);
   std::unique_ptr<NdxIndex> ix;
-  ASSERT_EQ(NdxIndex::Open(std::unique_ptr<File>(ixf), ix), status::kOk);
+  ASSERT_EQ(NdxIndex::Open(std::move(ixf_owned), ix), status::kOk);
   std::uint32_t entries = 0;
   ASSERT_EQ(ReindexTable(*t, *ix, entries), status::kOk);
   EXPECT_EQ(entries, 2u);
