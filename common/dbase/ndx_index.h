@@ -44,6 +44,14 @@ struct NdxEntry {
   std::uint32_t record = 0;
 };
 
+// The tree a note in the header is bound to: the header's root, page count and change counter
+// (every change of ours moves it on), and the file's size.
+struct NdxTreeState {
+  std::uint32_t root = 0, pages = 0, changes = 0;
+  std::uint64_t size = 0;
+  bool operator==(const NdxTreeState&) const = default;
+};
+
 struct NdxStats {
   std::uint64_t page_visits = 0;  // pages gone down into by operations, cached or not
   std::uint64_t page_reads = 0;   // pages read from the file (not found in the cache)
@@ -102,7 +110,26 @@ class NdxIndex {
   Status Depth(int& depth);
   Status Sync() { return file_->Sync(); }
 
+  // A note of up to kNoteBytes kept in the header's last bytes, after the key expression, where
+  // other readers never look: what a program found true of the entries as they stand, such as the
+  // state of the table they were last found to agree with. It is bound to the tree it was written
+  // over: once the entries change (any change of ours moves the change counter on; the root, the
+  // page count or the file's size) it reads as no note, and so does anything in those bytes that
+  // is not a whole note of ours.
+  static constexpr std::size_t kNoteBytes = 64;
+  // `note`: the note, empty when there is none for the tree as it stands; `tree`: the tree now.
+  Status ReadNote(std::string& note, NdxTreeState& tree);
+  // Writes `note` under the exclusive lock when the tree is still `tree` and `still` (called under
+  // that lock) sets its argument: `written` tells whether it did. The file is synced first, so the
+  // note never reaches the disk without the entries it speaks of. kReadOnly for an index opened
+  // read-only; nothing is written when the key expression leaves no room for the note.
+  Status WriteNote(std::string_view note, const NdxTreeState& tree,
+                   const std::function<Status(bool&)>& still, bool& written);
+  // The change counter as the last operation found it in the header.
+  std::uint32_t change_count() const { return counter_; }
+
  private:
+  Status ReadHeaderPage(unsigned char* h, NdxTreeState& tree);  // lock held
   struct Node;
   struct Path;
   struct Change;
