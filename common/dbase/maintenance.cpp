@@ -228,8 +228,8 @@ std::string Counted(std::size_t n, const char* one, const char* many) {
 }
 
 // The table's state as a note in an index keeps it: empty when the file cannot tell its times
-// (in memory). `settled`: its last change is at least kSettledNs old.
-Status LookAtTable(DbfTable& table, std::string& look, bool& settled) {
+// (in memory). `settled`: its last change is at least settled_ns old.
+Status LookAtTable(DbfTable& table, std::int64_t settled_ns, std::string& look, bool& settled) {
   look.clear();
   settled = false;
   File& f = table.file();
@@ -252,7 +252,7 @@ Status LookAtTable(DbfTable& table, std::string& look, bool& settled) {
   ::clock_gettime(CLOCK_REALTIME, &now);
   const std::int64_t now_ns = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
   // A time ahead of the clock is not settled either.
-  settled = now_ns - std::max(stamp.modified_ns, stamp.changed_ns) >= kSettledNs;
+  settled = now_ns - std::max(stamp.modified_ns, stamp.changed_ns) >= settled_ns;
   return status::kOk;
 }
 
@@ -261,14 +261,15 @@ Status CompareIndexWithTable(DbfTable& table, NdxIndex& index, IndexMatch& out);
 
 }  // namespace
 
-Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out, IndexNote use) {
+Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out, IndexNote use,
+                         std::int64_t settled_ns) {
   std::string note, look;
   NdxTreeState tree;
   bool settled = false;
   if (use == IndexNote::kUse) {
     // A note or a look that cannot be read is no note: the comparison says what is wrong.
     if (index.ReadNote(note, tree) != status::kOk ||
-        LookAtTable(table, look, settled) != status::kOk)
+        LookAtTable(table, settled_ns, look, settled) != status::kOk)
       look.clear();
     if (settled && !look.empty() && note == look) {
       out = IndexMatch{};
@@ -287,7 +288,7 @@ Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out, Inde
     const auto table_unchanged = [&](bool& holds) {
       std::string again;
       bool still_settled = false;
-      Status st = LookAtTable(table, again, still_settled);
+      Status st = LookAtTable(table, settled_ns, again, still_settled);
       holds = st == status::kOk && again == look;
       // The table's bytes reach the disk before a note that vouches for them.
       if (holds) st = table.Sync();

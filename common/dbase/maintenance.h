@@ -62,9 +62,10 @@ enum class IndexNote {
   kUse,     // trust a note that applies, and leave one after a comparison that matches
   kIgnore,  // always compare in full; read and write no note
 };
+// settled_ns: how old the table's last change must be for a note (kSettledNs; less in tests).
 inline constexpr std::int64_t kSettledNs = 2'000'000'000;
 Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out,
-                         IndexNote use = IndexNote::kUse);
+                         IndexNote use = IndexNote::kUse, std::int64_t settled_ns = kSettledNs);
 
 // The live records of `table` in the order of the key `expression` cut or padded to
 // `key_length` (then by record number), sorted in memory: an index's order without the index.
