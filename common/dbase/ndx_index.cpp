@@ -1303,8 +1303,9 @@ constexpr Span kRoot{5, 4};
 constexpr Span kPages{9, 4};
 constexpr Span kChanges{13, 4};
 constexpr Span kSize{17, 8};
-constexpr Span kLength{25, 1};
-constexpr Span kBytes{26, NdxIndex::kNoteBytes};
+constexpr Span kFixedSum{25, 4};
+constexpr Span kLength{29, 1};
+constexpr Span kBytes{30, NdxIndex::kNoteBytes};
 constexpr Span kChecksum{kBytes.offset + kBytes.size, 4};
 }  // namespace notes
 static_assert(notes::kChecksum.offset + notes::kChecksum.size <= header::kNote.size);
@@ -1324,7 +1325,7 @@ std::uint64_t Get64(const unsigned char* p) { return Get32(p) | std::uint64_t(Ge
 // The tree as the header page `h` and the file's size tell it.
 NdxTreeState TreeOf(const unsigned char* h, std::uint64_t size) {
   return {Get32At(h, header::kRoot), Get32At(h, header::kPageCount),
-          Get32At(h, header::kChangeCount), size};
+          Get32At(h, header::kChangeCount), size, NoteChecksum(h, header::kFixedPart)};
 }
 // Whether the key expression ends before the note's bytes.
 bool HasNoteRoom(const unsigned char* h) {
@@ -1356,7 +1357,8 @@ Status NdxIndex::ReadNote(std::string& note, NdxTreeState& tree) {
       Get32At(n, notes::kChecksum) != NoteChecksum(n, notes::kChecksum.offset))
     return status::kOk;
   const NdxTreeState bound{Get32At(n, notes::kRoot), Get32At(n, notes::kPages),
-                           Get32At(n, notes::kChanges), Get64(n + notes::kSize.offset)};
+                           Get32At(n, notes::kChanges), Get64(n + notes::kSize.offset),
+                           Get32At(n, notes::kFixedSum)};
   if (bound != tree) return status::kOk;  // the entries changed since the note was written
   note.assign(reinterpret_cast<const char*>(n + notes::kBytes.offset), length);
   return status::kOk;
@@ -1385,6 +1387,7 @@ Status NdxIndex::WriteNote(std::string_view note, const NdxTreeState& tree,
   Put32(n + notes::kPages.offset, tree.pages);
   Put32(n + notes::kChanges.offset, tree.changes);
   Put64(n + notes::kSize.offset, tree.size);
+  Put32(n + notes::kFixedSum.offset, tree.fixed_sum);
   n[notes::kLength.offset] = static_cast<unsigned char>(note.size());
   std::memcpy(n + notes::kBytes.offset, note.data(), note.size());
   Put32(n + notes::kChecksum.offset, NoteChecksum(n, notes::kChecksum.offset));

@@ -45,10 +45,12 @@ struct NdxEntry {
 };
 
 // The tree a note in the header is bound to: the header's root, page count and change counter
-// (every change of ours moves it on), and the file's size.
+// (every change of ours moves it on), the file's size, and a checksum of the header's fixed part
+// (other writers keep counters of their own there, in bytes 8-11 or at 20).
 struct NdxTreeState {
   std::uint32_t root = 0, pages = 0, changes = 0;
   std::uint64_t size = 0;
+  std::uint32_t fixed_sum = 0;
   bool operator==(const NdxTreeState&) const = default;
 };
 
@@ -116,7 +118,7 @@ class NdxIndex {
   // over: once the entries change (any change of ours moves the change counter on; the root, the
   // page count or the file's size) it reads as no note, and so does anything in those bytes that
   // is not a whole note of ours.
-  static constexpr std::size_t kNoteBytes = 64;
+  static constexpr std::size_t kNoteBytes = 60;
   // `note`: the note, empty when there is none for the tree as it stands; `tree`: the tree now.
   Status ReadNote(std::string& note, NdxTreeState& tree);
   // Writes `note` under the exclusive lock when the tree is still `tree` and `still` (called under

@@ -374,6 +374,16 @@ TEST(IndexNote, ANoteIsBoundToItsTreeAndCheckedWhole) {
   EXPECT_FALSE(written);
   ASSERT_EQ(s.index->WriteNote("second", now, yes, written), status::kOk);
   ASSERT_TRUE(written);
+  // Another writer's counter in the header's fixed part moved (xbase64 keeps one at byte 20).
+  {
+    const std::string before = ReadBytes("T.NDX");
+    PatchFile("T.NDX", 20, "\x05");
+    ASSERT_EQ(s.index->ReadNote(note, now), status::kOk);
+    EXPECT_EQ(note, "");
+    PatchFile("T.NDX", 20, before.substr(20, 1));
+    ASSERT_EQ(s.index->ReadNote(note, now), status::kOk);
+    EXPECT_EQ(note, "second");
+  }
   // One byte of it changed (a torn write, another program's bytes): no note.
   PatchFile("T.NDX", kNoteAt + 30, "?");
   ASSERT_EQ(s.index->ReadNote(note, now), status::kOk);
