@@ -367,7 +367,8 @@ BENCHMARK(BM_DeleteKey)
     ->Arg(1000000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-// Interleaved, each size in turn; medians of 5 runs of 200 changes each.
+// Medians of 5 runs of 200 changes each; --benchmark_enable_random_interleaving=true interleaves
+// them with each other and with the adds of distinct keys.
 #define HV_EQUAL_KEY_BENCH(name)   \
   BENCHMARK(name)                  \
       ->Arg(10000)                 \

@@ -698,13 +698,16 @@ Status NdxIndex::DescendEntry(std::string_view key, std::uint32_t record, Path& 
       else
         hi = mid;
     }
-    hi = n;
-    for (int l = lo; l < hi;) {
-      const int mid = (l + hi) / 2;
-      if (std::memcmp(v.key(mid), key.data(), len) == 0)
-        l = mid + 1;
-      else
-        hi = mid;
+    hi = lo;
+    if (lo < n && std::memcmp(v.key(lo), key.data(), len) == 0) {
+      int h = n;
+      for (hi = lo + 1; hi < h;) {
+        const int mid = (hi + h) / 2;
+        if (std::memcmp(v.key(mid), key.data(), len) == 0)
+          hi = mid + 1;
+        else
+          h = mid;
+      }
     }
     path.page[path.depth] = page;
     if (!v.interior()) {
@@ -747,12 +750,16 @@ Status NdxIndex::DescendEntry(std::string_view key, std::uint32_t record, Path& 
 // next entry first.
 Status NdxIndex::IsEntryAt(std::string_view key, std::uint32_t record, Path& path, bool& there) {
   there = false;
-  bool end = false;
-  Status s = Advance(path, false, end);
-  if (s != status::kOk || end) return s;
   const unsigned char* p = nullptr;
-  s = GetPage(path.page[path.depth - 1], p);
+  Status s = GetPage(path.page[path.depth - 1], p);
   if (s != status::kOk) return s;
+  if (path.slot[path.depth - 1] >= static_cast<int>(NodeView(p, group_).count())) {
+    bool end = false;
+    s = Advance(path, false, end);
+    if (s != status::kOk || end) return s;
+    s = GetPage(path.page[path.depth - 1], p);
+    if (s != status::kOk) return s;
+  }
   const NodeView v(p, group_);
   const int at = path.slot[path.depth - 1];
   there = std::memcmp(v.key(at), key.data(), key_length_) == 0 && v.record(at) == record;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,43 @@ TEST_F(Interop, FilesStayReadableAfterFailedWritesARepairAndARebuild) {
   ASSERT_EQ(db.CheckIndex(t, ix, matches, reason), status::kOk);
   EXPECT_TRUE(matches) << reason;
   read_outside(expected + "0\tAAAOUTSIDE\t0000\t\n", "K\tAAAOUTSIDE\t301\n" + walk);
+}
+
+// A long run of one key (as in a family index), its records added in random order and some
+// deleted from its middle: Perl's XBase reads it in key and record-number order, and its search for
+// a key with a record number finds one in the middle of the run.
+TEST_F(Interop, PerlXBaseReadsALongRunOfOneKeyInRecordOrder) {
+  if (!HavePerlXBase()) GTEST_SKIP() << "Perl XBase (libdbd-xbase-perl) is not installed";
+  std::unique_ptr<NdxIndex> ix;
+  {
+    std::unique_ptr<File> f;
+    ASSERT_EQ(OpenPosixFile("F.NDX", true, true, f), status::kOk);
+    ASSERT_EQ(NdxIndex::Create(*f, "FAMILY", 8, false), status::kOk);
+    ASSERT_EQ(OpenPosixFile("F.NDX", true, false, f), status::kOk);
+    ASSERT_EQ(NdxIndex::Open(std::move(f), ix), status::kOk);
+  }
+  std::vector<std::uint32_t> records(3000);
+  for (std::uint32_t i = 0; i < records.size(); ++i) records[i] = i + 1;
+  std::shuffle(records.begin(), records.end(), std::mt19937(11));
+  for (std::uint32_t r : records) ASSERT_EQ(ix->Add("V8      ", r), status::kOk);
+  ASSERT_EQ(ix->Add("I6      ", 3001), status::kOk);
+  ASSERT_EQ(ix->Add("W16     ", 3002), status::kOk);
+  for (std::uint32_t r = 1000; r < 1100; ++r) ASSERT_EQ(ix->Delete("V8      ", r), status::kOk);
+  std::string want = "I6\t3001\n";
+  for (std::uint32_t r = 1; r <= 3000; ++r)
+    if (r < 1000 || r >= 1100) want += "V8\t" + std::to_string(r) + "\n";
+  want += "W16\t3002\n";
+  want += "eq V8\t1500\n";
+  bool ok = false;
+  const std::string out = RunTool(
+      "perl -MXBase -MXBase::Index -e '"
+      "my $ix = XBase::Index->new(\"F.NDX\") or die XBase->errstr; $ix->prepare_select;"
+      "while (my ($k, $r) = $ix->fetch) { $k =~ s/\\s+\\z//; print \"$k\\t$r\\n\" }"
+      "$ix->prepare_select_eq(\"V8      \", 1500) or die; my ($k, $r) = $ix->fetch_current;"
+      "$k =~ s/\\s+\\z//; print \"eq $k\\t$r\\n\"'",
+      ok);
+  ASSERT_TRUE(ok) << out;
+  ExpectSameLines(out, want);
 }
 
 }  // namespace

@@ -160,7 +160,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, NdxModelTest,
                              Case{"Key100FourPerPage", 100, 5, 4000, 70, 64, 4},
                              Case{"Key17ChurnHalfDeletes", 17, 6, 20000, 50, 4096, 5},
                              Case{"Key1", 1, 26, 3000, 70, 16, 6},
-                             Case{"Key9TwoOpensOnDisk", 9, 26, 12000, 65, 64, 7, true}),
+                             Case{"Key9TwoOpensOnDisk", 9, 26, 12000, 65, 64, 7, true},
+                             // One key only: a single run over hundreds of leaves.
+                             Case{"Key9OneKey", 9, 1, 12000, 70, 4096, 8},
+                             Case{"Key9OneKeyTinyCache", 9, 1, 6000, 65, 2, 9}),
                          [](const ::testing::TestParamInfo<Case>& i) {
                            return std::string(i.param.name);
                          });
