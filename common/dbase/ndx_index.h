@@ -6,6 +6,8 @@
 // number, key); an interior page has one more child than keys, in the child slot after its last
 // entry, and its key i is the highest key below child i. Leaves carry the record numbers. The byte
 // offsets are written down once, in the layout table at the top of ndx_index.cpp.
+// The header's last 96 bytes, after the key expression's end, may hold a note of ours (ReadNote),
+// which other readers never look at.
 //
 // Keys are character keys compared byte by byte; equal keys are kept in record-number order.
 // Inserts split full pages, deletes merge or even out thin pages, so every leaf stays at the same
