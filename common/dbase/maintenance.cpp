@@ -266,7 +266,7 @@ Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out, Inde
   std::string note, look;
   NdxTreeState tree;
   bool settled = false;
-  if (use == IndexNote::kUse) {
+  if (use != IndexNote::kIgnore) {
     // A note or a look that cannot be read is no note: the comparison says what is wrong.
     if (index.ReadNote(note, tree) != status::kOk ||
         LookAtTable(table, settled_ns, look, settled) != status::kOk)
@@ -282,8 +282,9 @@ Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out, Inde
   if (s != status::kOk) return s;
   // The entries compared are those of the tree read before (the walk found the same header), and
   // the table must still look as it did before the comparison when the note is written.
-  if (m.matches && settled && !look.empty() && index.writable() && index.root() == tree.root &&
-      index.page_count() == tree.pages && index.change_count() == tree.changes) {
+  if (use == IndexNote::kUse && m.matches && settled && !look.empty() && index.writable() &&
+      index.root() == tree.root && index.page_count() == tree.pages &&
+      index.change_count() == tree.changes) {
     bool written = false;
     const auto table_unchanged = [&](bool& holds) {
       std::string again;

@@ -60,6 +60,7 @@ struct IndexMatch {
 };
 enum class IndexNote {
   kUse,     // trust a note that applies, and leave one after a comparison that matches
+  kRead,    // trust a note that applies, but never write one (a program that only reads)
   kIgnore,  // always compare in full; read and write no note
 };
 // settled_ns: how old the table's last change must be for a note (kSettledNs; less in tests).

@@ -239,6 +239,17 @@ TEST(IndexNote, AJustChangedTableOrAReadOnlyIndexGetsNoNote) {
   EXPECT_TRUE(full.matches);
   EXPECT_FALSE(full.noted);
   EXPECT_EQ(ReadBytes("T.NDX"), before);
+  // A program that only reads writes none into an index it could write, but uses one it finds.
+  IndexMatch read_only;
+  ASSERT_EQ(CheckIndexMatches(*s.table, *s.index, read_only, IndexNote::kRead, kSettle),
+            status::kOk);
+  EXPECT_TRUE(read_only.matches);
+  EXPECT_FALSE(read_only.noted);
+  EXPECT_EQ(ReadBytes("T.NDX"), before);
+  ASSERT_TRUE(Check().noted);
+  IndexMatch by_note;
+  ASSERT_EQ(CheckIndexMatches(*s.table, *s.index, by_note, IndexNote::kRead, kSettle), status::kOk);
+  EXPECT_TRUE(by_note.by_note);
 }
 
 // The programs' own writes (a record, then its keys; a rebuild) leave a note that no longer
