@@ -483,7 +483,9 @@ Comprat::Order Comprat::OpenIndexBeside(const std::string& table_name, int table
   // no longer gives this table's rows.
   bool matches = false;
   std::string reason;
-  if (db_.CheckIndex(table, index, matches, reason) != st::kOk || !matches) {
+  // COMPRAT only reads: it leaves no note of the check in the user's index.
+  if (db_.CheckIndex(table, index, matches, reason, hv::dbase::IndexNote::kRead) != st::kOk ||
+      !matches) {
     return Order::kStaleIndex;
   }
   return Order::kIndex;

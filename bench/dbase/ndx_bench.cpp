@@ -253,8 +253,8 @@ void BM_DistinctKeyAdd(benchmark::State& state) {
 }
 
 // A table of n records (PARTNO, NAME) on disk, opened for reading.
-std::unique_ptr<DbfTable> MakeTable(std::size_t n) {
-  const std::string table = Dir() + "/t" + std::to_string(n) + ".dbf";
+std::unique_ptr<DbfTable> MakeTable(std::size_t n, const std::string& name = "t") {
+  const std::string table = Dir() + "/" + name + std::to_string(n) + ".dbf";
   {
     std::unique_ptr<File> f;
     OpenPosixFile(table, true, true, f);
@@ -293,28 +293,64 @@ void BM_Reindex(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
-// Whether an index matches its table (what a program asks before it uses the index), beside the
-// full check of dbtool on the same table and index.
-void IndexAgainstTable(benchmark::State& state, bool full_check) {
+// A table of n records and its index, made once for the health-check benchmarks.
+struct HealthSet {
+  std::unique_ptr<DbfTable> table;
+  std::unique_ptr<NdxIndex> index;
+};
+HealthSet& Health(std::size_t n) {
+  static std::map<std::size_t, HealthSet> sets;
+  HealthSet& s = sets[n];
+  if (!s.table) {
+    s.table = MakeTable(n, "health");
+    s.index = OpenIndex(Dir() + "/health" + std::to_string(n) + ".ndx", true);
+    std::uint32_t entries = 0;
+    if (ReindexTable(*s.table, *s.index, entries) != status::kOk) std::abort();
+  }
+  return s;
+}
+
+// Whether an index matches its table (what a program asks before it uses the index): the
+// comparison in full, the same check answered by the note a comparison left in the index, and
+// the full check of dbtool, on the same table and index.
+enum class HealthCheck { kCompare, kByNote, kFullCheck };
+void IndexAgainstTable(benchmark::State& state, HealthCheck how) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
-  std::unique_ptr<DbfTable> t = MakeTable(n);
-  auto ix = OpenIndex(Dir() + "/health.ndx", true);
-  std::uint32_t entries = 0;
-  if (ReindexTable(*t, *ix, entries) != status::kOk) std::abort();
+  HealthSet& set = Health(n);
+  DbfTable& t = *set.table;
+  NdxIndex& ix = *set.index;
+  if (how == HealthCheck::kByNote) {
+    // A note is left only once the table's last change is old enough: wait for it.
+    IndexMatch m;
+    for (int tries = 0; !m.by_note; ++tries) {
+      if (tries == 20 || CheckIndexMatches(t, ix, m) != status::kOk || !m.matches) std::abort();
+      if (!m.by_note) ::usleep(250'000);
+    }
+  }
   for (auto _ : state) {
-    if (full_check) {
+    if (how == HealthCheck::kFullCheck) {
       std::vector<std::string> faults;
-      if (CheckTable(*t, nullptr, {{"H.NDX", ix.get()}}, faults) != status::kOk || !faults.empty())
+      if (CheckTable(t, nullptr, {{"H.NDX", &ix}}, faults) != status::kOk || !faults.empty())
         std::abort();
     } else {
       IndexMatch m;
-      if (CheckIndexMatches(*t, *ix, m) != status::kOk || !m.matches) std::abort();
+      const IndexNote use = how == HealthCheck::kByNote ? IndexNote::kUse : IndexNote::kIgnore;
+      if (CheckIndexMatches(t, ix, m, use) != status::kOk || !m.matches ||
+          m.by_note != (how == HealthCheck::kByNote))
+        std::abort();
     }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
-void BM_IndexMatchesTable(benchmark::State& state) { IndexAgainstTable(state, false); }
-void BM_CheckTableWithIndex(benchmark::State& state) { IndexAgainstTable(state, true); }
+void BM_IndexMatchesTable(benchmark::State& state) {
+  IndexAgainstTable(state, HealthCheck::kCompare);
+}
+void BM_IndexMatchesTableByNote(benchmark::State& state) {
+  IndexAgainstTable(state, HealthCheck::kByNote);
+}
+void BM_CheckTableWithIndex(benchmark::State& state) {
+  IndexAgainstTable(state, HealthCheck::kFullCheck);
+}
 
 BENCHMARK(BM_AddKeyOneByOne)
     ->Arg(10000)
@@ -353,6 +389,13 @@ BENCHMARK(BM_IndexMatchesTable)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexMatchesTableByNote)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CheckTableWithIndex)
     ->Arg(10000)
     ->Arg(100000)

@@ -442,8 +442,8 @@ Status DbfAccess::KeyLength(int handle, int& length) {
   return status::kOk;
 }
 
-Status DbfAccess::CheckIndex(int table_handle, int index_handle, bool& matches,
-                             std::string& reason) {
+Status DbfAccess::CheckIndex(int table_handle, int index_handle, bool& matches, std::string& reason,
+                             IndexNote use) {
   TableSlot* t = impl_->Get<TableSlot>(table_handle);
   IndexSlot* ix = impl_->Get<IndexSlot>(index_handle);
   if (!t || !ix) return status::kBadHandle;
@@ -462,7 +462,7 @@ Status DbfAccess::CheckIndex(int table_handle, int index_handle, bool& matches,
     return status::kOk;
   }
   IndexMatch m;
-  Status s = CheckIndexMatches(*t->table, *ix->index, m);
+  Status s = CheckIndexMatches(*t->table, *ix->index, m, use);
   if (s != status::kOk) return impl_->Fail(t->name, s);
   impl_->message.clear();
   matches = m.matches;

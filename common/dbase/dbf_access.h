@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbase/maintenance.h"
 #include "dbase/status.h"
 
 namespace hv::dbase {
@@ -91,10 +92,15 @@ class DbfAccess {
                            std::vector<std::uint32_t>& records);
 
   // Whether an index still matches its table: an entry for each live record under the key it
-  // has, and nothing else (see CheckIndexMatches). Cheap enough before every use of the index.
+  // has, and nothing else (see CheckIndexMatches). Cheap enough before every use of the index:
+  // a comparison that finds a match leaves a note of the table's state in the index's header
+  // (when the index could be opened for writing), and while the table and the entries are as the
+  // note says the answer comes from it, in microseconds at any size.
   // `reason` says why not, naming the index ("HG.NDX: it has 6 entries for 7 live records"). An
   // index from another folder than the table's (a data directory) never matches it.
-  Status CheckIndex(int table_handle, int index_handle, bool& matches, std::string& reason);
+  // A program that only reads passes IndexNote::kRead: it trusts a note but never writes one.
+  Status CheckIndex(int table_handle, int index_handle, bool& matches, std::string& reason,
+                    IndexNote use = IndexNote::kUse);
   // Rebuilds the index from the table under the index file's exclusive lock, by a new file
   // renamed over the old (see ReindexFile); the handle goes on to the new file.
   Status RebuildIndex(int table_handle, int index_handle, std::uint32_t& entries);

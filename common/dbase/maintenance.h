@@ -39,11 +39,34 @@ Status ReindexTable(DbfTable& table, NdxIndex& index, std::uint32_t& entries);
 // unique index, for the first record of each key) under the key its record has, and nothing else.
 // Another program that changed the table without the index (appended, changed or deleted
 // records) leaves an index that does not match.
+//
+// A comparison that finds a match leaves a note of it in the index's header (NdxIndex::WriteNote)
+// with the table's state: its header's version, date of last update, record count and lengths,
+// and the file's size and modification and status-change times in nanoseconds. The next check
+// that finds the table in that state, and the index's entries as they were, matches without
+// reading either. Any change of the table (ours or another program's, even one that rewrites a
+// record in place and sets the modification time back) moves the status-change time on, and
+// any change of our entries the index's change counter, so the note then no longer applies and
+// the full comparison is made. A table changed less than kSettledNs ago is always compared in
+// full and never noted: a file system keeps times to a tick (two seconds on some), and a second
+// change within the tick would leave the time as the note has it. The note is written only when
+// the index was opened for writing, under its exclusive lock, once the table still looks as it
+// did before the comparison, and after both files were synced.
 struct IndexMatch {
   bool matches = false;
-  std::string reason;  // when it does not match: why, in words
+  std::string reason;    // when it does not match: why, in words
+  bool by_note = false;  // matched by the index's note, without a comparison
+  bool noted = false;    // a comparison found a match and left a note of it
 };
-Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out);
+enum class IndexNote {
+  kUse,     // trust a note that applies, and leave one after a comparison that matches
+  kRead,    // trust a note that applies, but never write one (a program that only reads)
+  kIgnore,  // always compare in full; read and write no note
+};
+// settled_ns: how old the table's last change must be for a note (kSettledNs; less in tests).
+inline constexpr std::int64_t kSettledNs = 2'000'000'000;
+Status CheckIndexMatches(DbfTable& table, NdxIndex& index, IndexMatch& out,
+                         IndexNote use = IndexNote::kUse, std::int64_t settled_ns = kSettledNs);
 
 // The live records of `table` in the order of the key `expression` cut or padded to
 // `key_length` (then by record number), sorted in memory: an index's order without the index.

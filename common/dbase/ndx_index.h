@@ -6,6 +6,8 @@
 // number, key); an interior page has one more child than keys, in the child slot after its last
 // entry, and its key i is the highest key below child i. Leaves carry the record numbers. The byte
 // offsets are written down once, in the layout table at the top of ndx_index.cpp.
+// The header's last 96 bytes, after the key expression's end, may hold a note of ours (ReadNote),
+// which other readers never look at.
 //
 // Keys are character keys compared byte by byte; equal keys are kept in record-number order.
 // Inserts split full pages, deletes merge or even out thin pages, so every leaf stays at the same
@@ -42,6 +44,16 @@ inline constexpr int kNdxMaxKeyLength = 100;
 struct NdxEntry {
   std::string key;
   std::uint32_t record = 0;
+};
+
+// The tree a note in the header is bound to: the header's root, page count and change counter
+// (every change of ours moves it on), the file's size, and a checksum of the header's fixed part
+// (other writers keep counters of their own there, in bytes 8-11 or at 20).
+struct NdxTreeState {
+  std::uint32_t root = 0, pages = 0, changes = 0;
+  std::uint64_t size = 0;
+  std::uint32_t fixed_sum = 0;
+  bool operator==(const NdxTreeState&) const = default;
 };
 
 struct NdxStats {
@@ -102,7 +114,26 @@ class NdxIndex {
   Status Depth(int& depth);
   Status Sync() { return file_->Sync(); }
 
+  // A note of up to kNoteBytes kept in the header's last bytes, after the key expression, where
+  // other readers never look: what a program found true of the entries as they stand, such as the
+  // state of the table they were last found to agree with. It is bound to the tree it was written
+  // over: once the entries change (any change of ours moves the change counter on; the root, the
+  // page count or the file's size) it reads as no note, and so does anything in those bytes that
+  // is not a whole note of ours.
+  static constexpr std::size_t kNoteBytes = 60;
+  // `note`: the note, empty when there is none for the tree as it stands; `tree`: the tree now.
+  Status ReadNote(std::string& note, NdxTreeState& tree);
+  // Writes `note` under the exclusive lock when the tree is still `tree` and `still` (called under
+  // that lock) sets its argument: `written` tells whether it did. The file is synced first, so the
+  // note never reaches the disk without the entries it speaks of. kReadOnly for an index opened
+  // read-only; nothing is written when the key expression leaves no room for the note.
+  Status WriteNote(std::string_view note, const NdxTreeState& tree,
+                   const std::function<Status(bool&)>& still, bool& written);
+  // The change counter as the last operation found it in the header.
+  std::uint32_t change_count() const { return counter_; }
+
  private:
+  Status ReadHeaderPage(unsigned char* h, NdxTreeState& tree);  // lock held
   struct Node;
   struct Path;
   struct Change;

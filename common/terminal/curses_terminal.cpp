@@ -238,13 +238,15 @@ CursesTerminal::CursesTerminal(std::FILE* in, std::FILE* out) {
   }
   open_ = true;
   const char* cup = tigetstr("cup");
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+  // tigetstr gives (char*)-1 for a name that is not a string capability.
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     Close();
     error_ = std::string("the terminal type '") + term + "' cannot move the cursor";
     return;
   }
   const char* cvvs = tigetstr("cvvs");
-  block_cursor_ = cvvs != nullptr && cvvs != reinterpret_cast<char*>(-1);
+  block_cursor_ =
+      cvvs != nullptr && cvvs != reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr &&
           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);

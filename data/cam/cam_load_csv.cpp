@@ -140,7 +140,9 @@ int main(int argc, char** argv) {
       if (c[9] != "F" && c[9] != "R") throw Failure{where + ": follower must be F or R"};
       auto list = [&](const std::string& name, bool hg) -> std::string {
         if (name == "-") return "";
-        const std::string path = lists + "/" + name;
+        std::string path = lists;
+        path += '/';
+        path += name;
         return hg ? HgListText(path) : OtherListText(path);
       };
       std::vector<std::string> f(kFieldCount + 1);

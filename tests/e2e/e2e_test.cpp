@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "e2e_require.h"
 #include "pty_session.h"
 #include "suite/suite_block.h"
 
@@ -29,14 +30,6 @@ constexpr bool kBuiltGohome = false;
 // The test program with the number field, always the one of this build: it must sit beside a master
 // menu, which an installed tree does not give it.
 const std::string kField = HV_E2E_FIELD;
-
-// The path of a suite program; a program this build makes must exist, one it does not is skipped.
-#define REQUIRE_PROGRAM(var, name, built)        \
-  const std::string var = ProgramPath(name);     \
-  if (!IsExecutable(var)) {                      \
-    if (built) FAIL() << var << " is missing";   \
-    GTEST_SKIP() << var << " is not built here"; \
-  }
 
 // The master menu beside the field program (where its ESC looks for it).
 #define REQUIRE_MENU_BESIDE_FIELD()                                          \

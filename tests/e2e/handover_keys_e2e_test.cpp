@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e_require.h"
 #include "pty_session.h"
 
 namespace hv::e2e {
@@ -20,13 +21,6 @@ constexpr bool kBuiltEngcalc = true;
 #else
 constexpr bool kBuiltEngcalc = false;
 #endif
-
-#define REQUIRE_PROGRAM(var, name, built)        \
-  const std::string var = ProgramPath(name);     \
-  if (!IsExecutable(var)) {                      \
-    if (built) FAIL() << var << " is missing";   \
-    GTEST_SKIP() << var << " is not built here"; \
-  }
 
 constexpr const char* kMenuPrompt = "ENTER OPTION: ";
 constexpr const char* kEngScreen1 = "SCREEN # 1 of 2";

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_require.h"
 #include "pty_session.h"
 #include "suite/suite_block.h"
 
@@ -68,14 +69,6 @@ constexpr bool kBuiltDbtool = true;
 #else
 constexpr bool kBuiltDbtool = false;
 #endif
-
-// The path of a suite program; a program this build makes must exist, one it does not is skipped.
-#define REQUIRE_PROGRAM(var, name, built)        \
-  const std::string var = ProgramPath(name);     \
-  if (!IsExecutable(var)) {                      \
-    if (built) FAIL() << var << " is missing";   \
-    GTEST_SKIP() << var << " is not built here"; \
-  }
 
 // A step of a session: the text must appear at its place (or anywhere) before the timeout.
 #define AWAIT_AT(s, row, col, text)                                              \

@@ -63,6 +63,7 @@ int ColorIndex(const VTermColor& c, bool foreground) {
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
+  out.reserve(strings.size() + 1);
   for (auto& s : strings) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
@@ -111,7 +112,13 @@ std::vector<std::string> BuildEnvironment(const SessionOptions& options) {
   for (const auto& [k, v] : options.env) env[k] = v;
   for (const auto& k : options.unset) env.erase(k);
   std::vector<std::string> out;
-  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+  out.reserve(env.size());
+  for (const auto& [k, v] : env) {
+    std::string entry = k;
+    entry += '=';
+    entry += v;
+    out.push_back(std::move(entry));
+  }
   return out;
 }
 

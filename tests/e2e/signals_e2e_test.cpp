@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e_require.h"
 #include "pty_session.h"
 
 namespace hv::e2e {
@@ -37,13 +38,6 @@ const std::string kField = HV_E2E_FIELD;
 constexpr const char* kMenuTitle = "MASTER MENU";
 constexpr const char* kShell = "/bin/dash";
 constexpr const char* kPrompt = "hvsh$ ";
-
-#define REQUIRE_PROGRAM(var, name, built)        \
-  const std::string var = ProgramPath(name);     \
-  if (!IsExecutable(var)) {                      \
-    if (built) FAIL() << var << " is missing";   \
-    GTEST_SKIP() << var << " is not built here"; \
-  }
 
 #define REQUIRE_SHELL() \
   if (!IsExecutable(kShell)) GTEST_SKIP() << kShell << " is not installed";

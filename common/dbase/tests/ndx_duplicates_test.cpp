@@ -24,8 +24,9 @@ const std::string kFamily = "V8-SMALL ";
 
 // An index of `run` entries of kFamily (records 2, 4, ...) between a few keys below and above it.
 std::unique_ptr<NdxIndex> RunIndex(std::uint32_t run, Entries& model, MemFile** raw = nullptr) {
-  auto* mem = new MemFile();
-  std::unique_ptr<File> f(mem);
+  auto mem_owned = std::make_unique<MemFile>();
+  MemFile* mem = mem_owned.get();
+  std::unique_ptr<File> f(std::move(mem_owned));
   EXPECT_EQ(NdxIndex::Create(*mem, "FAMILY", 9, false), status::kOk);
   std::unique_ptr<NdxIndex> ix;
   EXPECT_EQ(NdxIndex::Open(std::move(f), ix), status::kOk);

@@ -65,8 +65,8 @@ PtyScreen::~PtyScreen() {
     stop_ = true;
   }
   if (reader_.joinable()) reader_.join();
-  if (in_) std::fclose(in_);
-  if (out_) std::fclose(out_);
+  if (in_) std::fclose(in_);    // NOLINT(cppcoreguidelines-owning-memory): opened by fdopen
+  if (out_) std::fclose(out_);  // NOLINT(cppcoreguidelines-owning-memory): opened by fdopen
   if (slave_ >= 0) ::close(slave_);
   if (master_ >= 0) ::close(master_);
   if (vt_) vterm_free(vt_);
