@@ -1,10 +1,11 @@
 // bench_camreg_scale: CAMREG on camshaft lists of 6 (the sample set) to 10^6 camshafts, run as a
 // person runs it, in a pseudo-terminal behind a terminal emulator. For each size it gives the
-// median time from the Enter of choice 4 to the first page of the listing drawn, CAMREG's peak
-// resident memory by then, and the time from the Enter of a part number (choice 2) to the
-// camshaft's record drawn; beside them the peer: Perl XBase opening the table and index and reading
-// the first 17 entries with their records (a page's worth). Runs of every size and figure are
-// interleaved in a random order in each round.
+// median time from the Enter that starts the listing (choice 4) to its first page drawn, CAMREG's
+// peak resident memory by then, the time from the Enter of choice 2 to its question (what the
+// choice does before it asks) and from the Enter of a part number to the camshaft's record drawn;
+// beside them the peer: Perl XBase opening the table and index and reading the first 17 entries
+// with their records (a page's worth). Runs of every size and figure are interleaved in a random
+// order in each round.
 //
 // The lists are built with dbtool (create, load, create-index, reindex) from generated camshafts
 // with random 9-character part numbers, into DIR/N, and kept there for later runs.
@@ -252,11 +253,21 @@ Listing TimeFirstPage(const std::string& camreg, const List& l) {
   return r;
 }
 
-double TimeLookup(const std::string& camreg, const List& l, std::size_t run) {
+struct Lookup {
+  double question_ms = 0;  // from the Enter of choice 2 to its question
+  double ms = 0;           // from the Enter of the part number to the record
+};
+
+Lookup TimeLookup(const std::string& camreg, const List& l, std::size_t run) {
   auto s = StartCamreg(camreg, l);
-  s->Type("2\r");
-  if (!s->WaitForText(1, 1, "Haldravek Gear Part No.:", Millis{10000}))
+  Lookup r;
+  s->Type("2");
+  const auto asked = Clock::now();
+  s->Type("\r");
+  if (!s->WaitForText(1, 1, "Haldravek Gear Part No.:", Millis{60000}))
     Fail("no part number question:\n" + s->Dump());
+  s->WaitForQuiet(Millis{20});
+  r.question_ms = Ms(asked, s->last_output_time());
   const std::string key = l.some_keys[run % l.some_keys.size()];
   s->Type(TrimRight(key));
   s->WaitForQuiet(Millis{20});
@@ -270,7 +281,8 @@ double TimeLookup(const std::string& camreg, const List& l, std::size_t run) {
           Millis{60000}))
     Fail("camshaft " + key + " was not shown:\n" + s->Dump());
   s->WaitForQuiet(Millis{30});
-  return Ms(start, s->last_output_time());
+  r.ms = Ms(start, s->last_output_time());
+  return r;
 }
 
 double Median(std::vector<double> v) {
@@ -316,7 +328,7 @@ int main(int argc, char** argv) {
     perl = std::make_unique<hv::bench::PerlDriver>(HV_PERL_PEER_SCRIPT);
 
   struct Figures {
-    std::vector<double> page_ms, peak_kib, lookup_ms;
+    std::vector<double> page_ms, peak_kib, lookup_ms, question_ms;
   };
   std::map<std::pair<std::size_t, std::size_t>, Figures> got;  // program, size
   std::map<std::size_t, std::vector<double>> perl_ms;
@@ -341,8 +353,9 @@ int main(int argc, char** argv) {
         fig.page_ms.push_back(r.ms);
         fig.peak_kib.push_back(r.peak_kib);
       } else if (step.figure == 1) {
-        fig.lookup_ms.push_back(
-            TimeLookup(programs[step.program], l, static_cast<std::size_t>(round)));
+        const Lookup r = TimeLookup(programs[step.program], l, static_cast<std::size_t>(round));
+        fig.lookup_ms.push_back(r.ms);
+        fig.question_ms.push_back(r.question_ms);
       } else if (perl) {
         perl_ms[l.size].push_back(
             1000 * perl->AskSeconds("first " + l.dir + "/CAM.DBF " + l.dir + "/HG.NDX 17"));
@@ -355,13 +368,15 @@ int main(int argc, char** argv) {
     const double base = Median(got[{p, sizes.front()}].page_ms);
     std::printf("%s on lists of every size: medians of %d interleaved runs\n", programs[p].c_str(),
                 runs);
-    std::printf("%9s %16s %9s %14s %12s %16s %12s\n", "camshafts", "first page (ms)", "x first",
-                "peak RSS (KiB)", "lookup (ms)", "perl 17 (ms)", "page/perl");
+    std::printf("%9s %16s %9s %14s %14s %12s %14s %12s\n", "camshafts", "first page (ms)",
+                "x first", "peak RSS (KiB)", "2: question", "lookup (ms)", "perl 17 (ms)",
+                "page/perl");
     for (std::size_t n : sizes) {
       const Figures& f = got[{p, n}];
       const double page = Median(f.page_ms), pm = Median(perl_ms[n]);
-      std::printf("%9zu %16.2f %9.2f %14.0f %12.2f %16.2f %12.2f\n", n, page, page / base,
-                  Median(f.peak_kib), Median(f.lookup_ms), pm, pm > 0 ? page / pm : -1.0);
+      std::printf("%9zu %16.2f %9.2f %14.0f %14.2f %12.2f %14.2f %12.2f\n", n, page, page / base,
+                  Median(f.peak_kib), Median(f.question_ms), Median(f.lookup_ms), pm,
+                  pm > 0 ? page / pm : -1.0);
     }
   }
   std::printf("x first: the first page's time over its time at %zu camshafts\n", sizes.front());
