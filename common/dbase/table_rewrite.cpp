@@ -396,6 +396,13 @@ Status HeldLocks::Take(const std::string& path) {
     ::close(fd);
     return status::kNotRegular;
   }
+  for (int held : fds_) {  // a second lock of one file would wait on the first
+    struct stat h;
+    if (::fstat(held, &h) == 0 && h.st_dev == st.st_dev && h.st_ino == st.st_ino) {
+      ::close(fd);
+      return status::kExists;
+    }
+  }
   const auto deadline = std::chrono::steady_clock::now() + patience_;
   auto pause = std::chrono::microseconds(200);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -67,7 +67,7 @@ class HeldLocks {
   HeldLocks& operator=(const HeldLocks&) = delete;
   // kLocked when another program holds a lock on the file for longer than the patience (then
   // every lock taken so far is let go, so that the other program can finish); kNotFound when
-  // there is no such file.
+  // there is no such file; kExists when it is a file already held here (named twice).
   Status Take(const std::string& path);
   void Release();
 

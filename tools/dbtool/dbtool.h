@@ -63,7 +63,8 @@ Status FinishStoppedPack(const std::string& path);
 // Opens `path` for writing under its exclusive lock, which `locks` takes and keeps for the whole
 // run (see HeldLocks: the table first, then its memo file, then the indexes). Layer objects reach
 // the file through View(), which leaves the locking to the held lock. kLocked when another
-// program holds its lock; kReplaced when the name came to mean another file meanwhile.
+// program holds its lock; kReplaced when the name came to mean another file meanwhile; kExists
+// (with words for Describe) when the file is one held already.
 Status OpenLocked(const std::string& path, hv::dbase::HeldLocks& locks,
                   std::unique_ptr<hv::dbase::File>& out);
 inline std::unique_ptr<hv::dbase::File> View(hv::dbase::File& f) {

@@ -210,7 +210,8 @@ Status OpenTable(const std::string& path, bool writable, std::unique_ptr<DbfTabl
 
 Status OpenLocked(const std::string& path, HeldLocks& locks, std::unique_ptr<File>& out) {
   Status s = OpenPosixFile(path, true, false, out);
-  if (s == status::kOk) s = locks.Take(path);
+  if (s == status::kOk && (s = locks.Take(path)) == status::kExists)
+    Details()[path] = "named twice (the same file as another name given)";
   // The lock was taken on what the name means now; the file opened must be that one.
   if (s == status::kOk && out->Replaced()) s = status::kReplaced;
   if (s != status::kOk) out.reset();

@@ -204,6 +204,12 @@ TEST(Processes, ALoadIsRefusedAtOnceWhileAnotherProgramHoldsALockOfItsFiles) {
       EXPECT_EQ(ReadBytes("T.DBF") + ReadBytes("T.DBT") + ReadBytes("HG.NDX"), before);
     }
   }
+  // An index named twice would be locked against itself: refused as such.
+  EXPECT_EQ(Shell(kDbtool + " load T.DBF rows.csv HG.NDX ./HG.NDX"), 1);
+  EXPECT_NE(ReadBytes("out.txt").find("./HG.NDX: nothing was loaded: named twice"),
+            std::string::npos)
+      << ReadBytes("out.txt");
+  EXPECT_EQ(ReadBytes("T.DBF") + ReadBytes("T.DBT") + ReadBytes("HG.NDX"), before);
   EXPECT_EQ(Shell(kDbtool + " load T.DBF rows.csv HG.NDX"), 0) << ReadBytes("out.txt");
   EXPECT_EQ(Shell(kDbtool + " check T.DBF HG.NDX"), 0) << ReadBytes("out.txt");
 }
