@@ -137,10 +137,11 @@ int Pack(int argc, char** argv) {
   }
   StopAfter(2);
   // Everything is written and synced: the new files take the old ones' names, as the journal
-  // says, so that a pack stopped in the middle is finished by the next dbtool command. The table
-  // goes last: until then the table and its memo file are the old pair, and once the memo file
-  // is renamed the new indexes already disagree with the old table, which every program that
-  // checks its indexes sees.
+  // says, so that a pack stopped in the middle is finished by the next dbtool command. The
+  // indexes go first and the table last: while the indexes are renamed the table and its memo
+  // file are still the old pair, and in the one moment when the memo file is new and the table
+  // old, the new indexes already disagree with the old table (when records were removed), which
+  // a program that checks its indexes before use reports.
   std::vector<PackRename> renames;
   for (auto& nf : new_indexes) renames.push_back({nf->temp_path(), nf->final_path()});
   if (memo) renames.push_back({new_memo.temp_path(), new_memo.final_path()});
