@@ -1,9 +1,16 @@
 #include "dbase/table_rewrite.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "dbase/maintenance.h"
@@ -231,6 +238,290 @@ Status PackTable(DbfTable& table, MemoFile* memo, File& out, File* out_memo, Pac
   }
   if (progress) progress(counts.kept + counts.removed);
   return s;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The journal: a first line that says what it is, then one rename a line, "FROM<TAB>TO". A name in
+// the table's folder is kept bare, so the set can be moved or mounted elsewhere; any other as an
+// absolute path. Backslash, tab and line ends in names are escaped.
+constexpr std::string_view kJournalHead = "dbtool pack: new files to put in place, in order";
+
+std::string Escaped(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+bool Unescaped(std::string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return false;
+    }
+  }
+  return !out.empty();
+}
+
+// How the journal of the table at `table_path` names `path`, and back.
+std::string Stored(const std::string& path, const std::string& table_path) {
+  const std::string whole = Absolute(path);
+  return FolderOf(whole) == FolderOf(Absolute(table_path)) ? BaseOf(whole) : whole;
+}
+std::string Named(const std::string& stored, const std::string& table_path) {
+  if (stored.find('/') != std::string::npos) return stored;
+  return table_path.find('/') == std::string::npos ? stored : FolderOf(table_path) + "/" + stored;
+}
+
+Status ParseJournal(const std::string& text, const std::string& table_path,
+                    std::vector<PackRename>& renames) {
+  renames.clear();
+  std::size_t pos = text.find('\n');
+  if (pos == std::string::npos || std::string_view(text).substr(0, pos) != kJournalHead)
+    return status::kCorrupt;
+  for (++pos; pos < text.size();) {
+    const std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) return status::kCorrupt;  // written whole, so never cut short
+    const std::string_view line = std::string_view(text).substr(pos, end - pos);
+    const std::size_t tab = line.find('\t');
+    PackRename r;
+    if (tab == std::string_view::npos || !Unescaped(line.substr(0, tab), r.from) ||
+        !Unescaped(line.substr(tab + 1), r.to))
+      return status::kCorrupt;
+    r.from = Named(r.from, table_path);
+    r.to = Named(r.to, table_path);
+    renames.push_back(std::move(r));
+    pos = end + 1;
+  }
+  return renames.empty() ? status::kCorrupt : status::kOk;
+}
+
+Status ReadJournal(int fd, const std::string& table_path, std::vector<PackRename>& renames) {
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return status::kIoError;
+    if (got == 0) break;
+    text.append(buf, static_cast<std::size_t>(got));
+    if (text.size() > (1u << 20)) return status::kCorrupt;
+  }
+  return ParseJournal(text, table_path, renames);
+}
+
+// Renames `from` over `to` and makes it durable; kOk too when `from` is gone (done before).
+Status RenameInPlace(const PackRename& r) {
+  if (::rename(r.from.c_str(), r.to.c_str()) != 0) {
+    if (errno == ENOENT && !Exists(r.from)) return status::kOk;
+    return status::kIoError;
+  }
+  SyncFolder(FolderOf(r.to));
+  if (FolderOf(r.from) != FolderOf(r.to)) SyncFolder(FolderOf(r.from));
+  return status::kOk;
+}
+
+}  // namespace
+
+Status HeldLocks::Take(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? status::kNotFound : status::kUnreadable;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return status::kNotRegular;
+  }
+  for (int held : fds_) {  // a second lock of one file would wait on the first
+    struct stat h;
+    if (::fstat(held, &h) == 0 && h.st_dev == st.st_dev && h.st_ino == st.st_ino) {
+      ::close(fd);
+      return status::kExists;
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + patience_;
+  auto pause = std::chrono::microseconds(200);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      Release();
+      return status::kLocked;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(10000));
+  }
+  fds_.push_back(fd);
+  return status::kOk;
+}
+
+void HeldLocks::Release() {
+  for (int fd : fds_) ::close(fd);  // closing lets the lock go
+  fds_.clear();
+}
+
+std::string PackJournalPath(const std::string& table_path) { return table_path + ".packing"; }
+
+Status PutPackInPlace(const std::string& table_path, const std::vector<PackRename>& renames,
+                      const std::function<void(int)>& after_step) {
+  std::string text(kJournalHead);
+  text += '\n';
+  for (const PackRename& r : renames)
+    text += Escaped(Stored(r.from, table_path)) + "\t" + Escaped(Stored(r.to, table_path)) + "\n";
+  // The journal is written whole under a temporary name and renamed into place, its lock held
+  // from before it has its name until it is removed: a finisher in another process waits for it
+  // and then finds it gone, rather than renaming alongside this pack.
+  const std::string journal = PackJournalPath(table_path), temp = journal + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return errno == EACCES || errno == EROFS ? status::kFolderReadOnly : status::kIoError;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  Status s = status::kOk;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) s = status::kLocked;
+  for (std::size_t done = 0; s == status::kOk && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      s = status::kIoError;
+    else
+      done += static_cast<std::size_t>(n);
+  }
+  if (s == status::kOk && ::fsync(fd) != 0) s = status::kIoError;
+  if (s == status::kOk && ::rename(temp.c_str(), journal.c_str()) != 0) s = status::kIoError;
+  if (s != status::kOk) {
+    ::unlink(temp.c_str());
+    return s;
+  }
+  SyncFolder(FolderOf(journal));
+  int step = 1;
+  if (after_step) after_step(step);
+  for (const PackRename& r : renames) {
+    if ((s = RenameInPlace(r)) != status::kOk) return s;
+    if (after_step) after_step(++step);
+  }
+  if (::unlink(journal.c_str()) != 0) return status::kIoError;
+  SyncFolder(FolderOf(journal));
+  if (after_step) after_step(++step);
+  return status::kOk;
+}
+
+bool PackUnfinished(const std::string& table_path, std::vector<std::string>& remaining) {
+  remaining.clear();
+  const std::string journal = PackJournalPath(table_path);
+  const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Exists(journal);
+  std::vector<PackRename> renames;
+  const Status s = ReadJournal(fd, table_path, renames);
+  ::close(fd);
+  if (s != status::kOk) {
+    remaining.push_back(journal + " cannot be read: " + std::string(StatusText(s)));
+    return true;
+  }
+  for (const PackRename& r : renames)
+    if (Exists(r.from)) remaining.push_back(r.from + " is to replace " + r.to);
+  return true;
+}
+
+Status FinishPack(const std::string& table_path, bool& finished) {
+  finished = false;
+  const std::string journal = PackJournalPath(table_path);
+  if (!Exists(journal)) return status::kOk;
+  // Finishers take the journal's lock, so one does the renames and the others find it gone.
+  HeldLocks journal_lock(std::chrono::seconds(30));
+  Status s = journal_lock.Take(journal);
+  if (s == status::kNotFound) return status::kOk;
+  if (s != status::kOk) return s;
+  const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? status::kOk : status::kUnreadable;
+  struct stat st;
+  std::vector<PackRename> renames;
+  if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {  // finished by another while we waited
+    ::close(fd);
+    return status::kOk;
+  }
+  s = ReadJournal(fd, table_path, renames);
+  ::close(fd);
+  if (s != status::kOk) return s;
+  // The files still to be replaced are locked as a pack locks them (the journal names the table
+  // last, its memo file before it), so that a program in the middle of a change to one finishes
+  // it first, and one that waits for it finds it replaced.
+  HeldLocks locks(std::chrono::seconds(5));
+  for (auto r = renames.rbegin(); r != renames.rend(); ++r) {
+    if (!Exists(r->from) || !Exists(r->to)) continue;
+    s = locks.Take(r->to);
+    if (s != status::kOk && s != status::kNotFound) return s;
+  }
+  for (const PackRename& r : renames)
+    if ((s = RenameInPlace(r)) != status::kOk) return s;
+  if (::unlink(journal.c_str()) != 0 && errno != ENOENT) return status::kIoError;
+  SyncFolder(FolderOf(journal));
+  finished = true;
+  return status::kOk;
 }
 
 }  // namespace hv::dbase

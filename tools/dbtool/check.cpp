@@ -19,13 +19,25 @@ int Check(int argc, char** argv) {
   if (!a.bad.empty()) return Usage("check", "unknown option " + a.bad);
   if (a.positional.empty()) return Usage("check", "a table expected");
   const std::string path = Resolved(a.positional[0]);
+  std::vector<std::string> faults;
+  // A pack stopped half-way is named, not finished: check changes nothing.
+  std::vector<std::string> remaining;
+  if (PackUnfinished(path, remaining)) {
+    std::string f = path + ": a pack was stopped before all its new files were in place (" +
+                    PackJournalPath(path) + ")";
+    if (remaining.empty()) f += ": only its journal is left";
+    for (std::size_t i = 0; i < remaining.size(); ++i)
+      f.append(i == 0 ? ": " : "; ").append(remaining[i]);
+    f += "; any other dbtool command on the table finishes it (dbtool pack " + path + ")";
+    faults.push_back(std::move(f));
+  }
   std::unique_ptr<DbfTable> t;
-  Status s = OpenTable(path, false, t);
+  Status s = OpenTable(path, false, t, false);
   if (s != status::kOk) {
+    for (const auto& f : faults) std::cout << f << "\n";
     std::cout << path << ": cannot be opened: " << Describe(path, s) << "\n";
     return kExitFault;
   }
-  std::vector<std::string> faults;
   std::unique_ptr<MemoFile> memo;
   if (t->has_memo_fields() || a.Has("--memo")) {
     const std::string mp = Resolved(a.Has("--memo") ? a.Get("--memo") : MemoNameFor(path));
@@ -71,6 +83,7 @@ const Command kCheckCommand = {
     "Usage: dbtool check TABLE.DBF [INDEX.NDX...] [--memo FILE.DBT]\n"
     "Checks the table (record count against the file, deletion flags, memo pointers) and each\n"
     "index (structure, key order, every live record indexed once under its key, no entry for a\n"
-    "missing or deleted record). Names every fault; exit 1 when there is any.\n"};
+    "missing or deleted record), and names a pack of the table that was stopped half-way.\n"
+    "Names every fault; exit 1 when there is any.\n"};
 
 }  // namespace dbtool

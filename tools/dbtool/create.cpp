@@ -97,6 +97,9 @@ int Create(int argc, char** argv) {
   bool memo = false;
   for (auto& fd : fields) memo |= fd.type == 'M';
   const std::string mp = a.Has("--memo") ? a.Get("--memo") : MemoNameFor(path);
+  // A pack of a table of this name stopped half-way is finished first, so that it can never
+  // later put its files over the new table.
+  if (Status s = FinishStoppedPack(path); s != status::kOk) return Fail(path, s);
   if (int r = Refused(path, a.Has("--force"))) return r;
   if (memo)
     if (int r = Refused(mp, a.Has("--force"))) return r;

@@ -12,6 +12,7 @@
 #include "dbase/dbf_table.h"
 #include "dbase/memo_file.h"
 #include "dbase/ndx_index.h"
+#include "dbase/table_rewrite.h"
 
 namespace dbtool {
 
@@ -51,7 +52,29 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix);
 std::string MemoNameFor(const std::string& table);
 bool Exists(const std::string& path);
 
-Status OpenTable(const std::string& path, bool writable, std::unique_ptr<hv::dbase::DbfTable>& out);
+// Opens a table; a pack of it that was stopped before all its new files were in place is
+// finished first (and said so on stderr), unless `finish_pack` is false (dbtool check names it
+// instead).
+Status OpenTable(const std::string& path, bool writable, std::unique_ptr<hv::dbase::DbfTable>& out,
+                 bool finish_pack = true);
+// Finishes a stopped pack of the table at `path`, if there is one, saying so on stderr.
+Status FinishStoppedPack(const std::string& path);
+
+// Opens `path` for writing under its exclusive lock, which `locks` takes and keeps for the whole
+// run (see HeldLocks: the table first, then its memo file, then the indexes). Layer objects reach
+// the file through View(), which leaves the locking to the held lock. kLocked when another
+// program holds its lock; kReplaced when the name came to mean another file meanwhile; kExists
+// (with words for Describe) when the file is one held already.
+Status OpenLocked(const std::string& path, hv::dbase::HeldLocks& locks,
+                  std::unique_ptr<hv::dbase::File>& out);
+inline std::unique_ptr<hv::dbase::File> View(hv::dbase::File& f) {
+  return std::make_unique<hv::dbase::BorrowedFile>(f, false);
+}
+// Opens a table, memo file or index on a file opened by OpenLocked.
+Status OpenTableOn(const std::string& path, hv::dbase::File& f,
+                   std::unique_ptr<hv::dbase::DbfTable>& out);
+Status OpenMemoOn(hv::dbase::File& f, std::unique_ptr<hv::dbase::MemoFile>& out);
+Status OpenIndexOn(hv::dbase::File& f, std::unique_ptr<hv::dbase::NdxIndex>& out);
 Status OpenMemo(const std::string& path, bool writable, std::unique_ptr<hv::dbase::MemoFile>& out);
 Status OpenIndex(const std::string& path, bool writable, std::unique_ptr<hv::dbase::NdxIndex>& out);
 
@@ -74,9 +97,9 @@ bool HeaderSound(const hv::dbase::DbfTable& t, std::string& why);
 // dBASE file ("is a pipe (FIFO), not a regular file").
 std::string NotRegular(const std::string& path);
 
-// A file written beside its final name (NAME.new) and renamed over it once complete and synced, so
-// that a failure or a kill leaves the old file or the new one, never a mix. The temporary is
-// removed unless committed.
+// A file written beside its final name (NAME.new), to be renamed over it once complete and synced,
+// so that a failure or a kill leaves the old file or the new one, never a mix. It is removed unless
+// kept.
 class NewFile {
  public:
   NewFile() = default;
@@ -86,15 +109,20 @@ class NewFile {
   Status Create(const std::string& final_path);
   hv::dbase::File& file() { return *file_; }
   const std::string& temp_path() const { return temp_; }
-  // Syncs the new file; keeps the old one as `backup` (a hard link, or a copy) when not empty;
-  // renames the new file over the old; syncs the folder.
-  Status Commit(const std::string& backup = "");
+  // Syncs and closes the new file, for a pack's journal to rename it into place.
+  Status Finish();
+  // From now on the new file is never removed here: a journal names it.
+  void Keep() { kept_ = true; }
+  const std::string& final_path() const { return final_; }
 
  private:
   std::string final_, temp_;
   std::unique_ptr<hv::dbase::File> file_;
-  bool committed_ = false;
+  bool kept_ = false;
 };
+
+// Keeps the file at `path` as `backup` (a hard link, or a copy), replacing what had that name.
+Status KeepBackup(const std::string& path, const std::string& backup);
 
 struct Command {
   const char* name;

@@ -244,9 +244,37 @@ int Load(int argc, char** argv) {
     buf << from->rdbuf();
     text = buf.str();
   }
+  // A pack stopped earlier is finished first: the load goes into the set it made.
+  Status s = FinishStoppedPack(path);
+  if (s != status::kOk) return Fail(path + ": nothing was loaded", s);
+  // The table, its memo file and the named indexes are held under their exclusive locks, in that
+  // order, from before the first row is looked at until the load is done or taken back: nobody
+  // else appends a record the rollback would cut away, nor adds a key a unique index was found
+  // not to have. A file another program holds is refused at once.
+  HeldLocks locks;
+  auto refused = [&](const std::string& file, Status st) {
+    if (st != status::kLocked) return Fail(file + ": nothing was loaded", st);
+    std::cerr << "dbtool: " << file << " is in use by another program; nothing was loaded\n";
+    return kExitFault;
+  };
+  std::unique_ptr<File> table_raw;
+  if ((s = OpenLocked(path, locks, table_raw)) != status::kOk) return refused(path, s);
   std::unique_ptr<DbfTable> t;
-  Status s = OpenTable(path, true, t);
-  if (s != status::kOk) return Fail(path, s);
+  if ((s = OpenTableOn(path, *table_raw, t)) != status::kOk) return Fail(path, s);
+  std::unique_ptr<MemoFile> memo;
+  std::unique_ptr<File> memo_raw;
+  const std::string memo_path = Resolved(a.Has("--memo-file") ? a.Get("--memo-file")
+                                         : a.Has("--memo")    ? a.Get("--memo")
+                                                              : MemoNameFor(path));
+  if (t->has_memo_fields()) {
+    if ((s = OpenLocked(memo_path, locks, memo_raw)) != status::kOk) return refused(memo_path, s);
+    if ((s = OpenMemoOn(*memo_raw, memo)) != status::kOk)
+      return Fail(memo_path + ": nothing was written", s);
+  }
+  std::vector<std::unique_ptr<File>> index_raw(index_paths.size());
+  for (std::size_t i = 0; i < index_paths.size(); ++i)
+    if ((s = OpenLocked(index_paths[i], locks, index_raw[i])) != status::kOk)
+      return refused(index_paths[i], s);
   CodePage cp;
   FieldCodec codec;
   std::string error;
@@ -280,22 +308,12 @@ int Load(int argc, char** argv) {
     std::cerr << "dbtool: " << path << ": " << error << "; nothing was written\n";
     return kExitFault;
   }
-  std::unique_ptr<MemoFile> memo;
-  std::unique_ptr<File> memo_raw;
-  const std::string memo_path = Resolved(a.Has("--memo-file") ? a.Get("--memo-file")
-                                         : a.Has("--memo")    ? a.Get("--memo")
-                                                              : MemoNameFor(path));
-  if (t->has_memo_fields()) {
-    s = OpenMemo(memo_path, true, memo);
-    if (s == status::kOk) s = OpenPosixFile(memo_path, true, false, memo_raw);
-    if (s != status::kOk) return Fail(memo_path + ": nothing was written", s);
-  }
-  // Every index is opened for writing and its key worked out before anything is written.
+  // Every index is opened and its key worked out before anything is written.
   std::vector<std::unique_ptr<NdxIndex>> indexes;
   std::vector<KeyExpression> keys(index_paths.size());
   for (std::size_t i = 0; i < index_paths.size(); ++i) {
     std::unique_ptr<NdxIndex> ix;
-    s = OpenIndex(index_paths[i], true, ix);
+    s = OpenIndexOn(*index_raw[i], ix);
     if (s != status::kOk) return Fail(index_paths[i] + ": nothing was written", s);
     if (KeyExpression::Parse(ix->expression(), *t, keys[i]) != status::kOk) {
       std::cerr << "dbtool: " << index_paths[i] << ": key expression \"" << ix->expression()
@@ -333,12 +351,9 @@ int Load(int argc, char** argv) {
   s = Save(t->file(), replace ? UINT64_MAX : static_cast<std::uint64_t>(t->header_length()),
            replace ? UINT64_MAX : data_end, table_saved);
   if (s == status::kOk && memo_raw) s = Save(*memo_raw, kMemoBlock, UINT64_MAX, memo_saved);
-  std::vector<std::unique_ptr<File>> index_raw(index_paths.size());
   std::vector<Saved> index_saved(index_paths.size());
-  for (std::size_t i = 0; i < index_paths.size() && s == status::kOk; ++i) {
-    s = OpenPosixFile(index_paths[i], true, false, index_raw[i]);
-    if (s == status::kOk) s = Save(*index_raw[i], UINT64_MAX, UINT64_MAX, index_saved[i]);
-  }
+  for (std::size_t i = 0; i < index_paths.size() && s == status::kOk; ++i)
+    s = Save(*index_raw[i], UINT64_MAX, UINT64_MAX, index_saved[i]);
   if (s != status::kOk) return Fail(path + ": nothing was written", s);
 
   const DbfDate today = DbfTable::Today();
@@ -445,6 +460,8 @@ const Command kLoadCommand = {
     "Every row is checked first: a value that does not fit its field (too long, not a number,\n"
     "not a date, a character the code page cannot hold) stops the load with its line before\n"
     "anything is written. A write that fails takes back what the load had written.\n"
+    "The table, its memo file and the indexes are locked for the whole load: while another\n"
+    "program holds one of them, the load is refused and nothing is loaded.\n"
     "--replace: the file holds the whole table (as after dump and an edit): its rows are added\n"
     "and the records that were there are marked deleted and taken out of the named indexes, all\n"
     "or nothing; dbtool pack then removes them.\n"};

@@ -1,7 +1,6 @@
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <signal.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,24 +16,16 @@ using namespace hv::dbase;
 
 namespace {
 
-// The exclusive lock of a file, taken at once or not at all: pack does not wait for another
-// program, it refuses.
-class HeldLock {
- public:
-  ~HeldLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
-  }
-  // kLocked when another program holds a lock on the file.
-  Status Take(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) return status::kNotFound;
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return status::kLocked;
-    return status::kOk;
-  }
-
- private:
-  int fd_ = -1;
-};
+// The steps of putting a pack in place, for the tests that stop it after each one as a kill
+// would: 1 every new file written and synced, 2 the backups kept, 3 the journal written, then one
+// step per rename (the indexes, the memo file, the table), and last the journal removed.
+void StopAfter(int step) {
+  static const int stop = [] {
+    const char* v = std::getenv("HV_DBTOOL_PACK_STOP_AFTER");
+    return v ? std::atoi(v) : 0;
+  }();
+  if (step == stop) ::raise(SIGKILL);
+}
 
 int Pack(int argc, char** argv) {
   Args a = Parse(argc, argv, 2, {"--no-backup"}, {"--memo", "--memo-file"});
@@ -46,15 +37,18 @@ int Pack(int argc, char** argv) {
     index_paths.push_back(Resolved(a.positional[i]));
   const bool backup = !a.Has("--no-backup");
 
-  // The files are opened writable, so that a file that cannot be replaced is named before any
-  // work; they are read through views that leave the locking to the locks held here.
-  std::unique_ptr<File> table_file, memo_file;
-  Status s = OpenPosixFile(path, true, false, table_file);
+  // A pack stopped earlier is finished first, so this one starts from the set it made.
+  Status s = FinishStoppedPack(path);
   if (s != status::kOk) return Fail(path + ": pack refused", s);
-  HeldLock table_lock, memo_lock;
-  if ((s = table_lock.Take(path)) != status::kOk) return Fail(path + ": pack refused", s);
+  // Every file of the set is held under its exclusive lock until the new files are in place, so
+  // nobody writes to the old ones meanwhile; each is opened writable, so that a file that cannot
+  // be replaced is named before any work.
+  HeldLocks locks;
+  std::unique_ptr<File> table_file, memo_file;
+  s = OpenLocked(path, locks, table_file);
+  if (s != status::kOk) return Fail(path + ": pack refused", s);
   std::unique_ptr<DbfTable> t;
-  s = DbfTable::Open(std::make_unique<BorrowedFile>(*table_file, false), t);
+  s = OpenTableOn(path, *table_file, t);
   if (s != status::kOk) return Fail(path + ": pack refused", s);
   std::string why;
   if (!HeaderSound(*t, why)) {
@@ -66,18 +60,20 @@ int Pack(int argc, char** argv) {
                                                               : MemoNameFor(path));
   std::unique_ptr<MemoFile> memo;
   if (t->has_memo_fields()) {
-    s = OpenPosixFile(memo_path, true, false, memo_file);
-    if (s == status::kOk) s = memo_lock.Take(memo_path);
-    if (s == status::kOk)
-      s = MemoFile::Open(std::make_unique<BorrowedFile>(*memo_file, false), memo);
+    s = OpenLocked(memo_path, locks, memo_file);
+    if (s == status::kOk) s = OpenMemoOn(*memo_file, memo);
     if (s != status::kOk) return Fail(memo_path + ": pack refused", s);
   }
   // The indexes: their key expressions and lengths, checked before any work.
+  std::vector<std::unique_ptr<File>> index_files;
   std::vector<std::unique_ptr<NdxIndex>> old_indexes;
   for (const std::string& ip : index_paths) {
+    std::unique_ptr<File> f;
     std::unique_ptr<NdxIndex> ix;
-    s = OpenIndex(ip, true, ix);
+    s = OpenLocked(ip, locks, f);
+    if (s == status::kOk) s = OpenIndexOn(*f, ix);
     if (s != status::kOk) return Fail(ip + ": pack refused", s);
+    index_files.push_back(std::move(f));
     old_indexes.push_back(std::move(ix));
   }
 
@@ -111,6 +107,7 @@ int Pack(int argc, char** argv) {
     std::unique_ptr<NdxIndex> ix;
     if (s == status::kOk) s = NdxIndex::Open(std::make_unique<BorrowedFile>(nf->file(), true), ix);
     if (s == status::kOk) s = ReindexTable(*packed, *ix, entries[i]);
+    if (s == status::kOk) s = nf->Finish();
     if (s != status::kOk) {
       std::cerr << "dbtool: " << index_paths[i] << ": pack stopped, the old files are unchanged: "
                 << (s == status::kBadField ? "key expression \"" + old_indexes[i]->expression() +
@@ -123,21 +120,49 @@ int Pack(int argc, char** argv) {
   }
   if (s != status::kOk) return Fail(path + ": pack stopped, the old files are unchanged", s);
   packed.reset();
-  // Everything is written and synced: the new files take the old ones' names, the memo file
-  // first, the table right after it; the old pair stays as .bak.
-  std::string renamed;
-  if (memo && (s = new_memo.Commit(backup ? memo_path + ".bak" : "")) != status::kOk) {
-    renamed = memo_path;
-  } else if ((s = new_table.Commit(backup ? path + ".bak" : "")) != status::kOk) {
-    renamed = path;
-  } else {
-    for (std::size_t i = 0; i < new_indexes.size() && s == status::kOk; ++i)
-      if ((s = new_indexes[i]->Commit()) != status::kOk) renamed = index_paths[i];
+  std::string failed;
+  if ((s = new_table.Finish()) != status::kOk)
+    failed = new_table.temp_path();
+  else if (memo && (s = new_memo.Finish()) != status::kOk)
+    failed = new_memo.temp_path();
+  if (s != status::kOk) return Fail(failed + ": pack stopped, the old files are unchanged", s);
+  StopAfter(1);
+  if (backup) {
+    if ((s = KeepBackup(path, path + ".bak")) != status::kOk)
+      failed = path + ".bak";
+    else if (memo && (s = KeepBackup(memo_path, memo_path + ".bak")) != status::kOk)
+      failed = memo_path + ".bak";
+    if (s != status::kOk)
+      return Fail(failed + ": pack stopped, the old files are unchanged: no backup", s);
   }
+  StopAfter(2);
+  // Everything is written and synced: the new files take the old ones' names, as the journal
+  // says, so that a pack stopped in the middle is finished by the next dbtool command. The
+  // indexes go first and the table last: while the indexes are renamed the table and its memo
+  // file are still the old pair, and in the one moment when the memo file is new and the table
+  // old, the new indexes already disagree with the old table (when records were removed), which
+  // a program that checks its indexes before use reports.
+  std::vector<PackRename> renames;
+  for (auto& nf : new_indexes) renames.push_back({nf->temp_path(), nf->final_path()});
+  if (memo) renames.push_back({new_memo.temp_path(), new_memo.final_path()});
+  renames.push_back({new_table.temp_path(), new_table.final_path()});
+  s = PutPackInPlace(path, renames, [&](int step) {
+    if (step == 1) {  // the journal names the new files now: they stay whatever happens
+      new_table.Keep();
+      new_memo.Keep();
+      for (auto& nf : new_indexes) nf->Keep();
+    }
+    StopAfter(step + 2);
+  });
   if (s != status::kOk) {
-    std::cerr << "dbtool: " << renamed
-              << ": the packed file could not take its place: " << Describe(renamed, s)
-              << (backup ? "; the old files are kept as .bak" : "") << "\n";
+    std::vector<std::string> remaining;
+    const bool begun = PackUnfinished(path, remaining);
+    std::cerr << "dbtool: " << path << ": the packed files could not take their places: "
+              << Describe(PackJournalPath(path), s)
+              << (begun ? "; " + PackJournalPath(path) + " says what is left: dbtool pack " + path +
+                              " finishes it"
+                        : std::string("; the old files are unchanged"))
+              << "\n";
     return kExitFault;
   }
   std::cout << path << ": " << counts.kept << " records kept, " << counts.removed
@@ -162,7 +187,10 @@ const Command kPackCommand = {
     "Removes the deleted records, keeps only the memo texts that the remaining records point\n"
     "at, and rebuilds the named indexes. The new files are written beside the old ones, synced,\n"
     "and renamed over them; the old table and memo file are kept as TABLE.DBF.bak and\n"
-    "TABLE.DBT.bak unless --no-backup. Refused while another program holds the table's lock.\n"
+    "TABLE.DBT.bak unless --no-backup. Refused while another program holds the lock of the\n"
+    "table, its memo file or an index. A pack stopped half-way (a kill, a crash) leaves\n"
+    "TABLE.DBF.packing, which names the renames still to do; the next dbtool command on the\n"
+    "table makes them, and dbtool check names them.\n"
     "Name every index of the table: an index left out still points at the old record numbers\n"
     "(dbtool reindex mends it).\n"};
 

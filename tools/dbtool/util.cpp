@@ -178,7 +178,27 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-Status OpenTable(const std::string& path, bool writable, std::unique_ptr<DbfTable>& out) {
+Status FinishStoppedPack(const std::string& path) {
+  bool finished = false;
+  const Status s = FinishPack(path, finished);
+  if (s != status::kOk) {
+    Details()[path] = "a pack of it was stopped before all its new files were in place, and " +
+                      PackJournalPath(path) +
+                      " could not be finished: " + Describe(PackJournalPath(path), s);
+    return s;
+  }
+  if (finished)
+    std::cerr << "dbtool: " << path
+              << ": finished the pack that was stopped before all its new files were in place\n";
+  return status::kOk;
+}
+
+Status OpenTable(const std::string& path, bool writable, std::unique_ptr<DbfTable>& out,
+                 bool finish_pack) {
+  if (finish_pack) {
+    const Status s = FinishStoppedPack(path);
+    if (s != status::kOk) return s;
+  }
   std::unique_ptr<File> f;
   Status s = OpenPosixFile(path, writable, false, f);
   if (s != status::kOk) return s;
@@ -187,6 +207,27 @@ Status OpenTable(const std::string& path, bool writable, std::unique_ptr<DbfTabl
   if (s != status::kOk && !why.empty()) Details()[path] = why;
   return s;
 }
+
+Status OpenLocked(const std::string& path, HeldLocks& locks, std::unique_ptr<File>& out) {
+  Status s = OpenPosixFile(path, true, false, out);
+  if (s == status::kOk && (s = locks.Take(path)) == status::kExists)
+    Details()[path] = "named twice (the same file as another name given)";
+  // The lock was taken on what the name means now; the file opened must be that one.
+  if (s == status::kOk && out->Replaced()) s = status::kReplaced;
+  if (s != status::kOk) out.reset();
+  return s;
+}
+
+Status OpenTableOn(const std::string& path, File& f, std::unique_ptr<DbfTable>& out) {
+  std::string why;
+  const Status s = DbfTable::Open(View(f), out, &why);
+  if (s != status::kOk && !why.empty()) Details()[path] = why;
+  return s;
+}
+
+Status OpenMemoOn(File& f, std::unique_ptr<MemoFile>& out) { return MemoFile::Open(View(f), out); }
+
+Status OpenIndexOn(File& f, std::unique_ptr<NdxIndex>& out) { return NdxIndex::Open(View(f), out); }
 
 Status OpenMemo(const std::string& path, bool writable, std::unique_ptr<MemoFile>& out) {
   std::unique_ptr<File> f;
@@ -217,7 +258,7 @@ std::string NotRegular(const std::string& path) {
 
 NewFile::~NewFile() {
   file_.reset();
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (!kept_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
 Status NewFile::Create(const std::string& final_path) {
@@ -228,39 +269,33 @@ Status NewFile::Create(const std::string& final_path) {
 }
 
 namespace {
-std::string Folder(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
+// A copy made durable: the file it copies may be gone right after.
 Status CopyFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!in || !out) return status::kIoError;
-  out << in.rdbuf();
-  out.flush();
-  return out ? status::kOk : status::kIoError;
+  {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!in || !out) return status::kIoError;
+    out << in.rdbuf();
+    out.flush();
+    if (!out) return status::kIoError;
+  }
+  std::unique_ptr<File> f;
+  Status s = OpenPosixFile(to, true, false, f);
+  if (s == status::kOk) s = f->Sync();
+  return s;
 }
 }  // namespace
 
-Status NewFile::Commit(const std::string& backup) {
-  Status s = file_->Sync();
-  if (s != status::kOk) return s;
+Status KeepBackup(const std::string& path, const std::string& backup) {
+  ::unlink(backup.c_str());
+  if (::link(path.c_str(), backup.c_str()) == 0) return status::kOk;
+  return CopyFile(path, backup);
+}
+
+Status NewFile::Finish() {
+  const Status s = file_->Sync();
   file_.reset();
-  if (!backup.empty() && Exists(final_)) {
-    ::unlink(backup.c_str());
-    if (::link(final_.c_str(), backup.c_str()) != 0 &&
-        (s = CopyFile(final_, backup)) != status::kOk)
-      return s;
-  }
-  if (::rename(temp_.c_str(), final_.c_str()) != 0) return status::kIoError;
-  committed_ = true;
-  const int dir = ::open(Folder(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return status::kOk;
+  return s;
 }
 
 }  // namespace dbtool

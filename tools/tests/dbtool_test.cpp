@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -359,6 +361,103 @@ TEST(Pack, KeepsTheLiveRecordsAndTheirMemosAndRebuildsTheIndexes) {
   EXPECT_EQ(Db("pack T.DBF T.NDX"), 1);
   EXPECT_TRUE(Has(Err(), "memo block 99999 cannot be read")) << Err();
   EXPECT_EQ(Snapshot({"T.DBF", "T.DBT", "T.NDX"}), damaged);
+}
+
+// Only the lines of live records (the first column 0) of an outside reader's dump.
+std::string LiveLines(const std::string& dump) {
+  std::string live;
+  for (std::size_t pos = 0; pos < dump.size();) {
+    std::size_t end = dump.find('\n', pos);
+    if (end == std::string::npos) end = dump.size();
+    if (dump.compare(pos, 2, "0\t") == 0) live += dump.substr(pos, end - pos) + "\n";
+    pos = end + 1;
+  }
+  return live;
+}
+
+// A pack killed after any of its steps leaves the old set or the new one: the next dbtool command
+// finishes a pack that had begun to put its files in place (check names it meanwhile), and then
+// every live record has its own memo text, in dbtool and in the outside readers.
+TEST(Pack, KilledAfterAnyStepLeavesTheOldSetOrTheNewOne) {
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(MakeSet());
+  std::string rows;
+  // Texts of 1 to 3 blocks, so that the packed memo file numbers them all differently.
+  for (int i = 1; i <= 40; ++i)
+    rows += "P-" + std::to_string(i) + ",cam " + std::to_string(i) + ",list " + std::to_string(i) +
+            " " + std::string(static_cast<std::size_t>(i * 29), 'a' + i % 26) + "\n";
+  WriteBytes("in.csv", rows);
+  ASSERT_EQ(Db("load T.DBF in.csv T.NDX"), 0) << Err();
+  DeleteEveryOther(40);
+  ASSERT_EQ(Db("reindex T.DBF T.NDX"), 0) << Err();
+  ASSERT_EQ(Db("dump T.DBF --format jsonl"), 0);
+  const std::string live = Out();
+  ASSERT_EQ(Sh("/usr/bin/python3 " + kScripts + "/pydbf_read.py --dbfread T.DBF"), 0);
+  const std::string outside = Out();
+  const std::string old_set = Snapshot({"T.DBF", "T.DBT", "T.NDX"});
+  std::map<std::string, std::string> old_files;
+  for (const char* f : {"T.DBF", "T.DBT", "T.NDX"}) old_files[f] = ReadBytes(f);
+  WriteBytes("more.csv", "Q-1,added,\"a new list\"\n");
+  // Steps: 1 new files written, 2 backups kept, 3 journal written, 4-6 the index, the memo file
+  // and the table renamed, 7 journal removed; 0 runs to the end. The command after the kill:
+  struct Case {
+    int step;
+    const char* next;
+  } cases[] = {{1, "dump T.DBF --format jsonl"},
+               {2, "dump T.DBF --format jsonl"},
+               {3, "dump T.DBF --format jsonl"},
+               {4, "pack T.DBF T.NDX"},
+               {5, "dump T.DBF --format jsonl"},
+               {5, "load T.DBF more.csv T.NDX"},
+               {6, "info T.DBF"},
+               {7, "dump T.DBF --format jsonl"},
+               {0, "dump T.DBF --format jsonl"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.step) + ": " + c.next);
+    for (const char* f : {"T.DBF", "T.DBT", "T.NDX"}) {
+      std::filesystem::remove(std::string(f) + ".new");
+      std::filesystem::remove(std::string(f) + ".bak");
+    }
+    for (const auto& [name, bytes] : old_files) WriteBytes(name, bytes);  // the old set back
+    const int killed = Sh("HV_DBTOOL_PACK_STOP_AFTER=" + std::to_string(c.step) + " " + kDbtool +
+                          " pack T.DBF T.NDX");
+    const bool begun = c.step >= 3 && c.step <= 6;
+    if (c.step == 0) {
+      EXPECT_EQ(killed, 0) << Err();
+    } else {
+      EXPECT_TRUE(killed == 128 + SIGKILL || killed == -1) << killed;
+    }
+    if (c.step == 1 || c.step == 2) {
+      EXPECT_EQ(Snapshot({"T.DBF", "T.DBT", "T.NDX"}), old_set);
+    }
+    EXPECT_EQ(std::filesystem::exists("T.DBF.packing"), begun);
+    if (begun) {
+      EXPECT_EQ(Db("check T.DBF T.NDX"), 1);
+      EXPECT_TRUE(Has(Out(),
+                      "T.DBF: a pack was stopped before all its new files were in place "
+                      "(T.DBF.packing): "))
+          << Out();
+      EXPECT_TRUE(
+          Has(Out(), c.step < 6 ? "T.DBF.new is to replace T.DBF" : "only its journal is left"))
+          << Out();
+    }
+    ASSERT_EQ(Db(c.next), 0) << Err();
+    EXPECT_EQ(Has(Err(), "finished the pack that was stopped"), begun) << Err();
+    EXPECT_FALSE(std::filesystem::exists("T.DBF.packing"));
+    const bool loaded = Has(c.next, "load");
+    if (Has(c.next, "dump")) {
+      EXPECT_TRUE(Out() == live) << Out();
+    }
+    EXPECT_EQ(Db("check T.DBF T.NDX"), 0) << Out();
+    EXPECT_TRUE(Has(Out(), c.step >= 3 || c.step == 0 ? "T.DBF: " + std::to_string(20 + loaded)
+                                                      : std::string("T.DBF: 40 records")))
+        << Out();
+    ASSERT_EQ(Sh("/usr/bin/python3 " + kScripts + "/pydbf_read.py --dbfread T.DBF"), 0) << Err();
+    EXPECT_EQ(Out(), loaded ? outside + "0\tQ-1\tadded\ta new list\n" : outside);
+    ASSERT_EQ(Sh("perl " + kScripts + "/xbase_read.pl T.DBF"), 0) << Err();
+    EXPECT_EQ(LiveLines(Out()), loaded ? outside + "0\tQ-1\tadded\ta new list\n" : outside);
+    ExpectOutsideToolsRead("T.DBF", "T.NDX");
+  }
 }
 
 TEST(Undelete, ClearsTheMarkAndPutsTheRecordsBackIntoTheIndexes) {

@@ -1,9 +1,11 @@
 // Several programs on the same files: two writers at once lose nothing; a writer killed at random
 // points leaves files that open, and dbtool reindex and check bring them back with every record
-// whose append completed.
+// whose append completed; a load is refused while another program holds a lock of its files, and
+// one that fails beside a writer takes back its own records only.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,14 +41,15 @@ void MakeFiles() {
 }
 
 // Starts the writer with its stdout into `out`; returns its process id.
-pid_t StartWriter(const std::string& dir, const std::string& tag, int count,
-                  const std::string& out) {
+pid_t StartWriter(const std::string& dir, const std::string& tag, int count, const std::string& out,
+                  int pause_us = 0) {
   pid_t pid = ::fork();
   if (pid == 0) {
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(127);
     ::execl(kWriter.c_str(), kWriter.c_str(), dir.c_str(), tag.c_str(),
-            std::to_string(count).c_str(), static_cast<char*>(nullptr));
+            std::to_string(count).c_str(), std::to_string(pause_us).c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   return pid;
@@ -159,6 +162,92 @@ TEST(Processes, WritersKilledAtRandomPointsLoseNoCompletedRecord) {
   EXPECT_EQ(Shell(kDbtool + " check T.DBF HG.NDX FAM.NDX"), 0) << ReadBytes("out.txt");
   const std::set<std::string> in_table = TableKeys();
   for (const std::string& k : done) EXPECT_TRUE(in_table.count(k)) << k;
+}
+
+// While another program holds the lock of the table, its memo file or an index (a reader's shared
+// lock is enough), a load is refused at once, without waiting for it and without writing.
+TEST(Processes, ALoadIsRefusedAtOnceWhileAnotherProgramHoldsALockOfItsFiles) {
+  ScratchDir dir;
+  ASSERT_EQ(Shell(kDbtool + " create T.DBF PARTNO:C:9 NOTE:M"), 0);
+  ASSERT_EQ(Shell(kDbtool + " create-index HG.NDX --key PARTNO --length 9"), 0);
+  hv::dbase::testing::WriteBytes("rows.csv", "A-1,first\nA-2,second\n");
+  ASSERT_EQ(Shell(kDbtool + " load T.DBF rows.csv HG.NDX"), 0) << ReadBytes("out.txt");
+  const std::string before = ReadBytes("T.DBF") + ReadBytes("T.DBT") + ReadBytes("HG.NDX");
+  for (const char* held : {"T.DBF", "T.DBT", "HG.NDX"}) {
+    for (int kind : {LOCK_SH, LOCK_EX}) {
+      SCOPED_TRACE(std::string(held) + (kind == LOCK_SH ? " shared" : " exclusive"));
+      // The other program: a child that takes the lock and keeps it until it is killed.
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
+      const pid_t holder = ::fork();
+      if (holder == 0) {
+        const int fd = ::open(held, O_RDONLY);
+        if (fd < 0 || ::flock(fd, kind) != 0) ::_exit(1);
+        if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+      }
+      ::close(ready[1]);
+      char c = 0;
+      ASSERT_EQ(::read(ready[0], &c, 1), 1);
+      ::close(ready[0]);
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(Shell(kDbtool + " load T.DBF rows.csv HG.NDX"), 1);
+      // A wait for the lock would take half a minute.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+      EXPECT_NE(ReadBytes("out.txt").find(std::string(held) +
+                                          " is in use by another program; nothing was loaded"),
+                std::string::npos)
+          << ReadBytes("out.txt");
+      ::kill(holder, SIGKILL);
+      ::waitpid(holder, nullptr, 0);
+      EXPECT_EQ(ReadBytes("T.DBF") + ReadBytes("T.DBT") + ReadBytes("HG.NDX"), before);
+    }
+  }
+  // An index named twice would be locked against itself: refused as such.
+  EXPECT_EQ(Shell(kDbtool + " load T.DBF rows.csv HG.NDX ./HG.NDX"), 1);
+  EXPECT_NE(ReadBytes("out.txt").find("./HG.NDX: nothing was loaded: named twice"),
+            std::string::npos)
+      << ReadBytes("out.txt");
+  EXPECT_EQ(ReadBytes("T.DBF") + ReadBytes("T.DBT") + ReadBytes("HG.NDX"), before);
+  EXPECT_EQ(Shell(kDbtool + " load T.DBF rows.csv HG.NDX"), 0) << ReadBytes("out.txt");
+  EXPECT_EQ(Shell(kDbtool + " check T.DBF HG.NDX"), 0) << ReadBytes("out.txt");
+}
+
+// A load that fails half-way (its memo file reaches the file size limit) while another program
+// appends records: the load holds the set's locks for the whole run, so its rollback takes away
+// its own records only, never one the other program appended.
+TEST(Processes, AFailedLoadBesideAWriterNeverTakesAwayTheWritersRecords) {
+  ScratchDir dir;
+  ASSERT_EQ(Shell(kDbtool + " create T.DBF PARTNO:C:9 FAM:C:4 NOTE:M"), 0);
+  ASSERT_EQ(Shell(kDbtool + " create-index HG.NDX --key PARTNO --length 9"), 0);
+  ASSERT_EQ(Shell(kDbtool + " create-index FAM.NDX --key FAM --length 4"), 0);
+  std::string rows;
+  const std::string note(4000, 'n');  // 8 memo blocks a row: past 1 MiB after about 250 rows
+  for (int i = 0; i < 400; ++i) rows += "L-" + std::to_string(i) + ",L," + note + "\n";
+  hv::dbase::testing::WriteBytes("many.csv", rows);
+  const pid_t writer = StartWriter(dir.path(), "W", 4000, "w.txt", 300);
+  int failed_loads = 0, refused = 0;
+  int st = 0;
+  while (::waitpid(writer, &st, WNOHANG) == 0) {
+    const int rc = Shell("trap '' XFSZ; ulimit -f 2048; exec " + kDbtool +
+                         " load T.DBF many.csv HG.NDX FAM.NDX");
+    const std::string said = ReadBytes("out.txt");
+    ASSERT_EQ(rc, 1) << said;
+    if (said.find("nothing was kept: the files are as they were before the load") !=
+        std::string::npos)
+      ++failed_loads;
+    else if (said.find("is in use by another program") != std::string::npos)
+      ++refused;
+    else
+      ADD_FAILURE() << said;
+  }
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << ReadBytes("w.txt");
+  EXPECT_GT(failed_loads, 0) << refused << " loads refused";
+  const std::set<std::string> done = DoneKeys("w.txt");
+  EXPECT_EQ(done.size(), 4000u);
+  EXPECT_EQ(TableKeys(), done);  // every record of the writer, and none of the failed loads
+  EXPECT_EQ(Shell(kDbtool + " check T.DBF HG.NDX FAM.NDX"), 0) << ReadBytes("out.txt");
 }
 
 }  // namespace

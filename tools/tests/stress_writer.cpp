@@ -1,20 +1,24 @@
 // A program that appends records to T.DBF and their keys to HG.NDX and FAM.NDX in a directory,
 // through DbfAccess as the interactive programs do, and prints "done PARTNO" after each record
-// whose append and keys have all completed. Used by the tests of two writers at once and of writers
-// killed at random points.
+// whose append and keys have all completed; an optional fourth argument pauses that many
+// microseconds after each record, as a person at CAMREG leaves moments between changes. Used by the
+// tests of two writers at once, of writers killed at random points, and of loads beside a writer.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "dbase/dbf_access.h"
 
 int main(int argc, char** argv) {
   using namespace hv::dbase;
-  if (argc != 4 || ::chdir(argv[1]) != 0) return 2;
+  if ((argc != 4 && argc != 5) || ::chdir(argv[1]) != 0) return 2;
   const std::string tag = argv[2];
   const int count = std::atoi(argv[3]);
+  const int pause_us = argc == 5 ? std::atoi(argv[4]) : 0;
   DbfAccess db;
   int t = 0, hg = 0, fam = 0;
   if (db.OpenTable("T.DBF", 0, t) || db.OpenIndex("HG.NDX", 0, hg) ||
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
     }
     std::printf("done %s\n", key.c_str());
     std::fflush(stdout);
+    if (pause_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
   }
   return db.CloseTable(t) || db.CloseIndex(hg) || db.CloseIndex(fam);
 }
