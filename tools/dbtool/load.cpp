@@ -261,8 +261,8 @@ int Load(int argc, char** argv) {
   if ((s = OpenLocked(path, locks, table_raw)) != status::kOk) return refused(path, s);
   std::unique_ptr<DbfTable> t;
   if ((s = OpenTableOn(path, *table_raw, t)) != status::kOk) return Fail(path, s);
+  std::unique_ptr<File> memo_raw;  // outlives `memo`, which works on it
   std::unique_ptr<MemoFile> memo;
-  std::unique_ptr<File> memo_raw;
   const std::string memo_path = Resolved(a.Has("--memo-file") ? a.Get("--memo-file")
                                          : a.Has("--memo")    ? a.Get("--memo")
                                                               : MemoNameFor(path));
