@@ -12,6 +12,7 @@
 #include "dbase/maintenance.h"
 #include "dbase/memo_file.h"
 #include "dbase/ndx_index.h"
+#include "dbase/table_rewrite.h"
 
 namespace hv::dbase {
 
@@ -196,6 +197,23 @@ Status DbfAccess::OpenTable(std::string_view name, int mode, int& handle) {
   Status s = impl_->OpenFile(name, mode, file, t.path);
   if (s != status::kOk) return s;
   if (slot < 0) return impl_->Fail(name, status::kTooManyOpen);
+  // A pack stopped half-way leaves a journal and a set of old and new files that do not belong
+  // together: it is finished before the table is used.
+  if (std::vector<std::string> remaining; PackUnfinished(t.path, remaining)) {
+    file.reset();
+    bool finished = false;
+    s = FinishPack(t.path, finished);
+    if (s != status::kOk) {
+      return impl_->Fail(name, s,
+                         "a pack of it stopped half-way and cannot be finished here (dbtool "
+                         "check names what is left)");
+    }
+    if (finished)
+      impl_->notices.push_back(std::string(name) +
+                               ": a pack that had stopped half-way was finished");
+    s = impl_->OpenFile(name, mode, file, t.path);
+    if (s != status::kOk) return s;
+  }
   std::string why;
   s = DbfTable::Open(std::move(file), t.table, &why);
   if (s != status::kOk) return impl_->Fail(name, s, why);

@@ -143,6 +143,7 @@ int Pack(int argc, char** argv) {
   // old, the new indexes already disagree with the old table (when records were removed), which
   // a program that checks its indexes before use reports.
   std::vector<PackRename> renames;
+  renames.reserve(new_indexes.size() + 2);
   for (auto& nf : new_indexes) renames.push_back({nf->temp_path(), nf->final_path()});
   if (memo) renames.push_back({new_memo.temp_path(), new_memo.final_path()});
   renames.push_back({new_table.temp_path(), new_table.final_path()});

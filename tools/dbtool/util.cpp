@@ -265,7 +265,12 @@ Status NewFile::Create(const std::string& final_path) {
   final_ = final_path;
   temp_ = final_path + ".new";
   if (!NotRegular(temp_).empty()) return status::kNotFound;
-  return OpenPosixFile(temp_, true, true, file_);
+  Status s = OpenPosixFile(temp_, true, true, file_);
+  // The new file takes the place of the old one: it keeps the old one's permissions.
+  struct stat old_st;
+  if (s == status::kOk && ::stat(final_path.c_str(), &old_st) == 0)
+    ::chmod(temp_.c_str(), old_st.st_mode & 07777);
+  return s;
 }
 
 namespace {

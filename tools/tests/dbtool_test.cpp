@@ -460,6 +460,35 @@ TEST(Pack, KilledAfterAnyStepLeavesTheOldSetOrTheNewOne) {
   }
 }
 
+// A program that opens the table of a pack stopped half-way (the memo file new, the table old)
+// finishes the pack first, and says so once.
+TEST(Pack, AProgramOpeningAStoppedPackFinishesIt) {
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(MakeSet());
+  WriteBytes("in.csv", "P-1,one,list one\nP-2,two,list two\nP-3,three,list three\n");
+  ASSERT_EQ(Db("load T.DBF in.csv T.NDX"), 0) << Err();
+  DeleteEveryOther(3);
+  ASSERT_EQ(Db("reindex T.DBF T.NDX"), 0) << Err();
+  ASSERT_EQ(Db("dump T.DBF --format jsonl"), 0);
+  const std::string live = Out();
+  Sh("HV_DBTOOL_PACK_STOP_AFTER=5 " + kDbtool + " pack T.DBF T.NDX");
+  ASSERT_TRUE(std::filesystem::exists("T.DBF.packing"));
+  {
+    hv::dbase::DbfAccess db;
+    int table = -1;
+    ASSERT_EQ(db.OpenTable("T.DBF", 0, table), hv::dbase::status::kOk) << db.LastMessage();
+    const std::vector<std::string> notices = db.TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(Has(notices[0], "a pack that had stopped half-way was finished")) << notices[0];
+    db.CloseTable(table);
+  }
+  EXPECT_FALSE(std::filesystem::exists("T.DBF.packing"));
+  ASSERT_EQ(Db("dump T.DBF --format jsonl"), 0) << Err();
+  EXPECT_FALSE(Has(Err(), "finished the pack")) << Err();
+  EXPECT_EQ(Out(), live);
+  EXPECT_EQ(Db("check T.DBF T.NDX"), 0) << Out();
+}
+
 TEST(Undelete, ClearsTheMarkAndPutsTheRecordsBackIntoTheIndexes) {
   ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(MakeSet());
