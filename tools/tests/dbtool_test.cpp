@@ -471,6 +471,7 @@ TEST(Pack, AProgramOpeningAStoppedPackFinishesIt) {
   ASSERT_EQ(Db("reindex T.DBF T.NDX"), 0) << Err();
   ASSERT_EQ(Db("dump T.DBF --format jsonl"), 0);
   const std::string live = Out();
+  ::chmod("T.DBF", 0640);  // the packed table keeps the permissions of the one it replaces
   Sh("HV_DBTOOL_PACK_STOP_AFTER=5 " + kDbtool + " pack T.DBF T.NDX");
   ASSERT_TRUE(std::filesystem::exists("T.DBF.packing"));
   {
@@ -487,6 +488,9 @@ TEST(Pack, AProgramOpeningAStoppedPackFinishesIt) {
   EXPECT_FALSE(Has(Err(), "finished the pack")) << Err();
   EXPECT_EQ(Out(), live);
   EXPECT_EQ(Db("check T.DBF T.NDX"), 0) << Out();
+  struct stat st;
+  ASSERT_EQ(::stat("T.DBF", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(Undelete, ClearsTheMarkAndPutsTheRecordsBackIntoTheIndexes) {
