@@ -9,7 +9,7 @@
 #include <regex>
 #include <string>
 
-#include "e2e_require.h"
+#include "e2e_support.h"
 #include "pty_session.h"
 #include "suite/suite_block.h"
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_support.h"
 #include "pty_session.h"
 
 namespace hv::e2e {
@@ -44,31 +45,6 @@ constexpr bool kBuiltDbtool = false;
 constexpr int kCamshafts = 1000;
 const std::string kRule(69, '\xC4');  // code page 437 horizontal lines
 const std::string kEmpty;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string templ = (fs::temp_directory_path() / "hv-print-XXXXXX").string();
-    if (::mkdtemp(templ.data()) != nullptr) path_ = templ;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void WriteFile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -208,7 +184,7 @@ SessionOptions InFolder(const fs::path& folder) {
 class PrintingE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder_.Path().empty());
+    ASSERT_FALSE(folder_.path().empty());
     if (!IsExecutable(camreg_)) {
       if (kBuiltCamreg) FAIL() << camreg_ << " is missing";
       GTEST_SKIP() << camreg_ << " is not built here";
@@ -218,10 +194,10 @@ class PrintingE2e : public ::testing::Test {
       GTEST_SKIP() << dbtool_ << " is not built here";
     }
   }
-  void Config(const std::string& text) { WriteFile(folder_.Path() / "cfg/haldravek/config", text); }
+  void Config(const std::string& text) { WriteFile(folder_.path() / "cfg/haldravek/config", text); }
 
   TempFolder folder_;
-  const fs::path& dir_ = folder_.Path();
+  const fs::path& dir_ = folder_.path();
   const std::string camreg_ = ProgramPath("camreg");
   const std::string dbtool_ = ProgramPath("dbtool");
 };

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_require.h"
+#include "e2e_support.h"
 #include "pty_session.h"
 #include "suite/suite_block.h"
 
@@ -96,32 +96,6 @@ std::string RunningExecutable(pid_t pid) {
 std::string TrimRight(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
-}
-
-// A fresh folder removed with the object.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string templ = (fs::temp_directory_path() / "hv-e2e-XXXXXX").string();
-    if (::mkdtemp(templ.data()) != nullptr) path_ = templ;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 // ENGCALC's screen 1 waiting at its option field.

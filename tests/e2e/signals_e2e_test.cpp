@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "e2e_require.h"
+#include "e2e_support.h"
 #include "pty_session.h"
 
 namespace hv::e2e {
