@@ -240,6 +240,25 @@ std::string FirstDifference(const SeenScreen& a, const SeenScreen& b) {
          (b.cursor_visible ? "shown" : "hidden");
 }
 
+// The terminal shows the model exactly: its characters, and what one full redraw of it shows.
+void ExpectShows(const Screen& screen, const SeenScreen& seen) {
+  // What the model holds is what is seen, character for character...
+  for (int r = 1; r <= kRows; ++r) {
+    std::u32string expected;
+    for (int c = 1; c <= kCols; ++c) {
+      std::uint8_t ch = screen.At(r, c).ch;
+      expected.push_back(ch == 0 ? U' ' : (ch >= 32 && ch < 127) ? ch : Cp437ToUnicode(ch));
+    }
+    std::u32string shown;
+    for (int c = 0; c < kCols; ++c)
+      shown += seen.cells[static_cast<std::size_t>((r - 1) * 80 + c)].text;
+    ASSERT_EQ(shown, expected) << "row " << r << ": " << seen.RowText(r);
+  }
+  // ...and, colours, attributes and cursor included, what one full redraw shows.
+  SeenScreen full = FullRedraw(screen);
+  ASSERT_TRUE(seen == full) << FirstDifference(seen, full);
+}
+
 TEST_F(CursesOnPty, ScreensPaintedAsDifferencesEndAsOneFullRedraw) {
   for (unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -261,23 +280,84 @@ TEST_F(CursesOnPty, ScreensPaintedAsDifferencesEndAsOneFullRedraw) {
       }
       t.Close();
     }
-    for (const auto& [screen, seen] : checkpoints) {
-      // What the model holds is what is seen, character for character...
-      for (int r = 1; r <= kRows; ++r) {
-        std::u32string expected;
-        for (int c = 1; c <= kCols; ++c) {
-          std::uint8_t ch = screen.At(r, c).ch;
-          expected.push_back(ch == 0 ? U' ' : (ch >= 32 && ch < 127) ? ch : Cp437ToUnicode(ch));
+    for (const auto& [screen, seen] : checkpoints) ExpectShows(screen, seen);
+  }
+}
+
+// Typing into a field is written straight to the terminal, around curses; what curses draws after
+// it (other changes, the field put back as curses last drew it, a suspend and resume) still ends
+// as one full redraw of the same screen.
+TEST_F(CursesOnPty, KeysTypedIntoAFieldEndAsOneFullRedraw) {
+  struct Colors {
+    std::uint8_t fg, bg;
+  };
+  static const Colors kField[] = {{15, 0}, {0, 7}, {14, 1}, {7, 0}, {1, 7}, {9, 0}};
+  struct Setting {
+    const char* term;
+    const char* no_color;
+  };
+  // Colours, colours turned off, a terminal without colours.
+  static const Setting kSettings[] = {
+      {"xterm-256color", ""}, {"xterm-256color", "1"}, {"vt100", ""}};
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    const Setting& setting = kSettings[seed % 3];
+    SCOPED_TRACE("seed " + std::to_string(seed) + " TERM=" + setting.term +
+                 " NO_COLOR=" + setting.no_color);
+    ::setenv("TERM", setting.term, 1);
+    ::setenv("NO_COLOR", setting.no_color, 1);
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Screen model;
+    for (int i = 0; i < 4; ++i) Mutate(model, rng);
+    model.cursor_visible = true;
+    const int row = pick(1, kRows), first = pick(1, 66), width = 15;
+    Cell blank;
+    const Colors& color = kField[static_cast<std::size_t>(pick(0, 5))];
+    blank.fg = color.fg;
+    blank.bg = color.bg;
+    blank.ch = pick(0, 1) ? '_' : ' ';
+    auto put_back = [&] {
+      for (int c = first; c < first + width; ++c) model.At(row, c) = blank;
+      model.cursor_row = row;
+      model.cursor_col = first;
+    };
+    std::vector<std::pair<Screen, SeenScreen>> checkpoints;
+    {
+      PtyScreen pty;
+      ASSERT_TRUE(pty.ok());
+      CursesTerminal t(pty.in(), pty.out());
+      ASSERT_TRUE(t.ok()) << t.error();
+      put_back();
+      t.Render(model);
+      for (int step = 1; step <= 150; ++step) {
+        int action = pick(0, 12);
+        if (action <= 6 && model.cursor_col < first + width) {  // a digit typed
+          Cell& cell = model.At(row, model.cursor_col);
+          cell = blank;
+          cell.ch = static_cast<std::uint8_t>('0' + pick(0, 9));
+          ++model.cursor_col;
+        } else if (action <= 8 && model.cursor_col > first) {  // Backspace
+          --model.cursor_col;
+          model.At(row, model.cursor_col) = blank;
+        } else if (action == 9) {  // the field emptied
+          put_back();
+        } else if (action == 10) {  // the field emptied as the rest of the screen changes
+          Mutate(model, rng);
+          model.cursor_visible = true;
+          put_back();
+        } else if (action == 11) {  // the program stopped and continued
+          t.Suspend();
+          t.Resume();
         }
-        std::u32string shown;
-        for (int c = 0; c < kCols; ++c)
-          shown += seen.cells[static_cast<std::size_t>((r - 1) * 80 + c)].text;
-        ASSERT_EQ(shown, expected) << "row " << r << ": " << seen.RowText(r);
+        t.Render(model);
+        if (step % 10 == 0) {
+          ASSERT_TRUE(pty.Sync());
+          checkpoints.emplace_back(model, pty.Snapshot());
+        }
       }
-      // ...and, colours, attributes and cursor included, what one full redraw shows.
-      SeenScreen full = FullRedraw(screen);
-      ASSERT_TRUE(seen == full) << FirstDifference(seen, full);
+      t.Close();
     }
+    for (const auto& [screen, seen] : checkpoints) ExpectShows(screen, seen);
   }
 }
 
