@@ -1,6 +1,7 @@
 // The list of camshafts in index order (main-menu choices 4 and 5): on the screen a page at a
 // time, or on the printer. The entries are read as the pages need them, so the first page shows as
 // soon as it is read whatever the size of the list, and a printed list streams to the printer.
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -81,57 +82,74 @@ class CamReg::ListReader {
   ListReader(hv::dbase::DbfAccess& db, int table, int index, std::vector<std::string> prefixes)
       : db_(db), table_(table), index_(index), prefixes_(std::move(prefixes)) {}
 
-  // Appends up to `n` further rows (a record that is marked deleted is no row).
+  // Appends up to `n` further rows (a record that is marked deleted is no row). The entries come
+  // with their records in batches, each under one lock of the index and one of the table.
   void ReadRows(std::size_t n, std::deque<ListRow>& rows) {
-    std::string key;
-    std::uint32_t record_number = 0;
-    for (std::size_t got = 0; got < n && NextEntry(key, record_number);) {
-      std::string record;
-      CamRecord values;
-      const Status st = ReadCamRecord(db_, table_, record_number, record, values);
-      ListRow row;
-      row.record = record_number;
-      if (st != status::kOk) {
-        row.readable = false;
-        row.text = Fit(key, 10) + "(record " + std::to_string(record_number) +
-                   " cannot be read: " + StatusWords(st) + ")";
-      } else if (record[0] == '*') {
-        continue;
-      } else {
-        row.text = RowText(values);
+    for (std::size_t got = 0; got < n && NextEntries(n - got);) {
+      for (; next_ < batch_.size() && got < n; ++next_) {
+        hv::dbase::IndexedRecord& entry = batch_[next_];
+        CamRecord values;
+        Status st = entry.status;
+        for (Field field : kAllFields) {
+          if (st != status::kOk) break;
+          st = db_.GetField(table_, field, entry.record, values[field]);
+        }
+        ListRow row;
+        row.record = entry.record_number;
+        if (st != status::kOk) {
+          row.readable = false;
+          row.text = Fit(entry.key, 10) + "(record " + std::to_string(entry.record_number) +
+                     " cannot be read: " + StatusWords(st) + ")";
+        } else if (entry.record[0] == '*') {
+          continue;
+        } else {
+          row.text = RowText(values);
+        }
+        rows.push_back(std::move(row));
+        ++got;
       }
-      rows.push_back(std::move(row));
-      ++got;
     }
   }
   bool Done() const { return done_; }
 
  private:
-  // The next entry of the index: a mode 0 search at the start of each prefix, then mode 1 (next
-  // entry) while the keys begin with it.
-  bool NextEntry(std::string& key, std::uint32_t& record_number) {
-    while (!done_) {
+  // Makes sure entries are waiting in the batch: a mode 0 search at the start of each prefix,
+  // then mode 1 (the entries after the last one given) while the keys begin with it. False when
+  // the prefixes are done.
+  bool NextEntries(std::size_t wanted) {
+    while (next_ == batch_.size() && !done_) {
       if (prefix_ == prefixes_.size()) {
         done_ = true;
         break;
       }
       const std::string& prefix = prefixes_[prefix_];
-      key = prefix;
-      const Status st = db_.FindKey(index_, key, positioned_ ? 1 : 0, record_number);
-      if (st == status::kOk && key.compare(0, prefix.size(), prefix) == 0) {
-        positioned_ = true;
-        return true;
+      const std::size_t count = std::max(wanted, kBatch);
+      const Status st = db_.ReadIndexed(index_, table_, prefix, positioned_ ? 1 : 0, count, batch_);
+      next_ = 0;
+      positioned_ = st == status::kOk;
+      // The entries that still begin with the prefix; the first that does not ends it.
+      std::size_t keep = 0;
+      while (st == status::kOk && keep < batch_.size() &&
+             batch_[keep].key.compare(0, prefix.size(), prefix) == 0)
+        ++keep;
+      const bool prefix_ends = st != status::kOk || keep < batch_.size() || batch_.size() < count;
+      batch_.resize(keep);
+      if (prefix_ends) {
+        ++prefix_;
+        positioned_ = false;
       }
-      ++prefix_;
-      positioned_ = false;
     }
-    return false;
+    return next_ < batch_.size();
   }
 
   hv::dbase::DbfAccess& db_;
   int table_;
   int index_;
   std::vector<std::string> prefixes_;
+  // Entries read ahead are given out from here; a page and its look-ahead row fit in one batch.
+  static constexpr std::size_t kBatch = 18;
+  std::vector<hv::dbase::IndexedRecord> batch_;
+  std::size_t next_ = 0;
   std::size_t prefix_ = 0;
   bool positioned_ = false;
   bool done_ = false;
