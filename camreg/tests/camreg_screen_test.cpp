@@ -11,6 +11,7 @@
 
 #include "cam_files.h"
 #include "cam_record.h"
+#include "cam_set_test.h"
 #include "camreg.h"
 #include "dbase/dbf_access.h"
 #include "testing/program_harness.h"
@@ -49,13 +50,8 @@ struct IndexEntry {
   bool operator==(const IndexEntry&) const = default;
 };
 
-class CamRegScreen : public ::testing::Test {
+class CamRegScreen : public CamSetTest {
  protected:
-  void SetUp() override {
-    std::string message;
-    ASSERT_TRUE(CreateMissingCamPieces(".", message)) << message;
-  }
-
   static std::optional<hv::ProgramTransfer> Run(ProgramHarness& h, std::string* device = nullptr) {
     return h.Run([device](hv::Runtime& rt) {
       CamReg reg(rt);
@@ -128,18 +124,6 @@ class CamRegScreen : public ::testing::Test {
     db.CloseMemo(h);
     return text;
   }
-
-  static std::string WriteMemo(const std::string& text) {
-    hv::dbase::DbfAccess db;
-    int h = -1;
-    EXPECT_EQ(db.OpenMemo(kMemoName, 0, h), 0);
-    std::string number;
-    EXPECT_EQ(db.WriteMemo(h, text, number), 0);
-    db.CloseMemo(h);
-    return Trim(number);
-  }
-
-  hv::testing::WorkDir dir_{"camreg"};
 };
 
 TEST_F(CamRegScreen, StartUpScreenAndPrinterQuestion) {

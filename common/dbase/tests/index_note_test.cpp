@@ -22,6 +22,7 @@
 namespace hv::dbase {
 namespace {
 
+using testing::ForwardingFile;
 using testing::ReadBytes;
 using testing::ScratchDir;
 
@@ -303,31 +304,20 @@ TEST(IndexNote, OurWritesLeaveNoStaleNote) {
 
 // The table's file as another program changes it while a comparison reads it: after the first
 // read of records, record 1's key is rewritten in place.
-class ChangedWhileRead : public File {
+class ChangedWhileRead : public ForwardingFile {
  public:
   explicit ChangedWhileRead(std::unique_ptr<File> inner, std::uint64_t records_at)
-      : inner_(std::move(inner)), records_at_(records_at) {}
+      : ForwardingFile(std::move(inner)), records_at_(records_at) {}
   Status ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got) override {
-    Status s = inner_->ReadAt(offset, buffer, n, got);
+    Status s = ForwardingFile::ReadAt(offset, buffer, n, got);
     if (!done_ && offset >= records_at_ && n >= kRecordLength) {
       done_ = true;
       PatchFile("T.DBF", records_at_ + 1, "Z");
     }
     return s;
   }
-  Status WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) override {
-    return inner_->WriteAt(offset, buffer, n);
-  }
-  Status Size(std::uint64_t& size) override { return inner_->Size(size); }
-  Status Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
-  Status Sync() override { return inner_->Sync(); }
-  Status Lock(LockKind kind) override { return inner_->Lock(kind); }
-  Status Unlock() override { return inner_->Unlock(); }
-  bool Writable() const override { return inner_->Writable(); }
-  bool Stamp(FileStamp& stamp) override { return inner_->Stamp(stamp); }
 
  private:
-  std::unique_ptr<File> inner_;
   std::uint64_t records_at_;
   bool done_ = false;
 };

@@ -17,6 +17,7 @@
 namespace hv::dbase {
 namespace {
 
+using testing::ForwardingFile;
 using testing::ReadBytes;
 using testing::ScratchDir;
 using testing::WriteBytes;
@@ -274,27 +275,14 @@ TEST_F(Access, HandlesAreRefusedAfterTheirCloseEvenWhenTheSlotIsReused) {
 }
 
 // Counts the reads of a table's header, passing everything else through to the file on disk.
-class HeaderReadCounter : public File {
+class HeaderReadCounter : public ForwardingFile {
  public:
-  explicit HeaderReadCounter(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+  using ForwardingFile::ForwardingFile;
   int header_reads = 0;
   Status ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got) override {
     if (offset == 0) ++header_reads;
-    return inner_->ReadAt(offset, buffer, n, got);
+    return ForwardingFile::ReadAt(offset, buffer, n, got);
   }
-  Status WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) override {
-    return inner_->WriteAt(offset, buffer, n);
-  }
-  Status Size(std::uint64_t& size) override { return inner_->Size(size); }
-  Status Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
-  Status Sync() override { return inner_->Sync(); }
-  Status Lock(LockKind kind) override { return inner_->Lock(kind); }
-  Status Unlock() override { return inner_->Unlock(); }
-  bool Writable() const override { return inner_->Writable(); }
-  bool Stamp(FileStamp& stamp) override { return inner_->Stamp(stamp); }
-
- private:
-  std::unique_ptr<File> inner_;
 };
 
 // Reads and writes look at the header again only when the file changed since they last saw it,

@@ -1,4 +1,5 @@
-// Helpers for the dBASE tests: a scratch directory that the test runs in, and file bytes.
+// Helpers for the dBASE tests: a scratch directory that the test runs in, file bytes, and a file
+// that passes every call on to the one it owns.
 #pragma once
 
 #include <unistd.h>
@@ -6,10 +7,36 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+
+#include "dbase/file.h"
 
 namespace hv::dbase::testing {
+
+// Passes every call to the file it owns; a test derives from it and overrides what it watches.
+class ForwardingFile : public File {
+ public:
+  explicit ForwardingFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+  Status ReadAt(std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got) override {
+    return inner_->ReadAt(offset, buffer, n, got);
+  }
+  Status WriteAt(std::uint64_t offset, const void* buffer, std::size_t n) override {
+    return inner_->WriteAt(offset, buffer, n);
+  }
+  Status Size(std::uint64_t& size) override { return inner_->Size(size); }
+  Status Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
+  Status Sync() override { return inner_->Sync(); }
+  Status Lock(LockKind kind) override { return inner_->Lock(kind); }
+  Status Unlock() override { return inner_->Unlock(); }
+  bool Writable() const override { return inner_->Writable(); }
+  bool Stamp(FileStamp& stamp) override { return inner_->Stamp(stamp); }
+
+ private:
+  std::unique_ptr<File> inner_;
+};
 
 // Creates a fresh directory, makes it the current one, and removes it afterwards.
 class ScratchDir {
