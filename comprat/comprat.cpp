@@ -249,7 +249,7 @@ void Comprat::Chart(bool with_pistons) {
     return;
   }
   const Order order = OpenIndexBeside(db_, data_dirs_, "BORSTR.DBF", borstr_, "BS.NDX", bs_index_);
-  std::vector<std::uint32_t> rows;
+  std::vector<KeyedRow> rows;
   s = RowsInKeyOrder(db_, borstr_, order == Order::kIndex ? bs_index_ : -1, kChartKeyLength,
                      search_key, rows);
   if (s != st::kOk) {
@@ -267,11 +267,10 @@ void Comprat::Chart(bool with_pistons) {
 
   std::vector<ChartLine> lines;
   for (int k = 1; k <= kChartMaxLines && k <= static_cast<int>(rows.size()); ++k) {
-    const std::uint32_t record_number = rows[static_cast<std::size_t>(k - 1)];
+    const KeyedRow& row = rows[static_cast<std::size_t>(k - 1)];
     ChartLine line;
-    line.record = record_number;
-    std::string record;
-    if (db_.ReadRecord(borstr_, record_number, record) != st::kOk) record.clear();
+    line.record = row.record_number;
+    const std::string& record = row.record;
     line.engine_size = Field(borstr_, 3, record);
     line.bore = Field(borstr_, 4, record);
     line.stroke = Field(borstr_, 5, record);
@@ -371,7 +370,7 @@ void Comprat::PistonTable(const ChartLine& line, const std::string& search_key) 
 bool Comprat::PistonRows(const std::string& piston_key) {
   const Order order =
       OpenIndexBeside(db_, data_dirs_, "PISTONS.DBF", pistons_, "PS.NDX", ps_index_);
-  std::vector<std::uint32_t> rows;
+  std::vector<KeyedRow> rows;
   const hv::dbase::Status s = RowsInKeyOrder(db_, pistons_, order == Order::kIndex ? ps_index_ : -1,
                                              kPistonKeyLength, piston_key, rows);
   if (s != st::kOk) {
@@ -389,9 +388,8 @@ bool Comprat::PistonRows(const std::string& piston_key) {
   const float head_volume = ValueOf(piston_head_volume_);
   int row_counter = 7;
   con_.SetTextWindow(8, 25);
-  for (const std::uint32_t record_number : rows) {
-    std::string record;
-    if (db_.ReadRecord(pistons_, record_number, record) != st::kOk) record.clear();
+  for (const KeyedRow& row : rows) {
+    const std::string& record = row.record;
     const std::string deck = Field(pistons_, 16, record);
     const std::string gasket = Field(pistons_, 17, record);
     const std::string trw = Field(pistons_, 4, record);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -74,35 +75,43 @@ TableOrder OpenIndexBeside(hv::dbase::DbfAccess& db, const std::vector<std::stri
 
 hv::dbase::Status RowsInKeyOrder(hv::dbase::DbfAccess& db, int table, int index,
                                  std::size_t key_length, const std::string& prefix,
-                                 std::vector<std::uint32_t>& rows) {
+                                 std::vector<KeyedRow>& rows) {
   rows.clear();
   if (index >= 0) {
-    std::string key = prefix;
-    std::uint32_t record_number = 0;
-    hv::dbase::Status s = db.FindKey(index, key, 0, record_number);
-    while (s == st::kOk && key.compare(0, prefix.size(), prefix) == 0) {
-      rows.push_back(record_number);
-      s = db.FindKey(index, key, 1, record_number);
+    // A chart has at most 20 rows and a piston key a few: the first read asks for a few more
+    // entries (and their records) than that, under one lock of the index and one of the table;
+    // a longer run of the key is read in batches twice as large each time.
+    std::size_t batch_size = 24;
+    std::vector<hv::dbase::IndexedRecord> batch;
+    hv::dbase::Status s = db.ReadIndexed(index, table, prefix, 0, batch_size, batch);
+    while (s == st::kOk) {
+      for (hv::dbase::IndexedRecord& entry : batch) {
+        if (!entry.key.starts_with(prefix)) return st::kOk;
+        rows.push_back({entry.record_number,
+                        entry.status == st::kOk ? std::move(entry.record) : std::string()});
+      }
+      if (batch.size() < batch_size) return st::kOk;
+      batch_size = std::min<std::size_t>(batch_size * 2, 512);
+      s = db.ReadIndexed(index, table, {}, 1, batch_size, batch);
     }
-    return s == st::kOk || s == st::kKeyNotFound || s == st::kNoMoreKeys ? st::kOk : s;
+    return s == st::kKeyNotFound || s == st::kNoMoreKeys ? st::kOk : s;
   }
   // From the table: the live records of the key, ordered by key and, for equal keys, by record
   // number, as the index orders them.
   std::uint32_t count = 0;
   hv::dbase::Status s = db.RecordCount(table, count);
   if (s != st::kOk) return s;
-  std::vector<std::pair<std::string, std::uint32_t>> keyed;
+  auto key_of = [key_length](std::string_view record) { return record.substr(1, key_length); };
   std::string record;
   for (std::uint32_t r = 1; r <= count; ++r) {
     s = db.ReadRecord(table, r, record);
     if (s != st::kOk) return s;
     if (record.empty() || record[0] == '*') continue;
-    std::string key = record.substr(1, key_length);
-    if (key.compare(0, prefix.size(), prefix) == 0) keyed.emplace_back(std::move(key), r);
+    if (key_of(record).starts_with(prefix)) rows.push_back({r, record});
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& entry : keyed) rows.push_back(entry.second);
+  std::stable_sort(rows.begin(), rows.end(), [&key_of](const KeyedRow& a, const KeyedRow& b) {
+    return key_of(a.record) < key_of(b.record);
+  });
   return st::kOk;
 }
 

@@ -34,11 +34,18 @@ TableOrder OpenIndexBeside(hv::dbase::DbfAccess& db, const std::vector<std::stri
                            const std::string& table_name, int table, const std::string& index_name,
                            int& index);
 
+// A row of a key: its record number and the whole record (empty when it could not be read).
+struct KeyedRow {
+  std::uint32_t record_number = 0;
+  std::string record;
+};
+
 // The records whose key (the first key_length characters after the deletion flag) begins with
-// `prefix`, in key order: through `index` when it is not -1, else from the table.
+// `prefix`, in key order, each with its record: through `index` when it is not -1 (a batch of
+// entries and their records a call), else from the table.
 hv::dbase::Status RowsInKeyOrder(hv::dbase::DbfAccess& db, int table, int index,
                                  std::size_t key_length, const std::string& prefix,
-                                 std::vector<std::uint32_t>& rows);
+                                 std::vector<KeyedRow>& rows);
 
 // The note for a table read without its index (empty for kIndex).
 std::string OrderNoteText(TableOrder order, const std::string& table_name,

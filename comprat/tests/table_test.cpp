@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "calc.h"
 #include "comprat.h"
+#include "dbase/dbf_access.h"
 #include "fixtures.h"
+#include "tables.h"
 #include "testing/outside_tools.h"
 #include "testing/program_harness.h"
 #include "testing/work_dir.h"
@@ -190,6 +193,55 @@ TEST_F(SampleTables, AStrayIndexInTheCurrentFolderIsNotUsedForTheInstalledTable)
   ProgramHarness h("1\r3\r8\r ");
   Run(h);
   for (int row = 1; row <= 24; ++row) EXPECT_EQ(h.Text(row), right.Text(row)) << h.Dump();
+}
+
+// The rows of a key come in key order, each with its own record, through the index and from the
+// table alike, also for a key with more rows than one read of the index gives, between keys that
+// sort before and after it.
+TEST(CompratTables, RowsOfAKeyThroughTheIndexAndFromTheTableAgree) {
+  hv::testing::WorkDir work("comprat-rows");
+  std::vector<fixtures::PistonRow> rows;
+  for (int i = 0; i < 300; ++i) {
+    // Engines 302 (key before), 350 (the key read, 200 rows) and 400 (after), mixed in the table.
+    const std::string engine = i % 3 == 0 ? "302 CID" : i % 3 == 1 ? "350 CID" : "400 CID";
+    rows.push_back({3,
+                    8,
+                    engine,
+                    "T-" + std::to_string(1000 - i),
+                    "S" + std::to_string(i),
+                    {{".000", "-5.0"}},
+                    "0.020",
+                    "0.041"});
+  }
+  for (int i = 0; i < 100; ++i)
+    rows.push_back(
+        {3, 8, "350 CID", "U-" + std::to_string(i), "X", {{".000", "-5.0"}}, "0.020", "0.041"});
+  fixtures::WritePistons(work.path(), rows);
+  hv::dbase::DbfAccess db;
+  int table = -1, index = -1;
+  ASSERT_EQ(db.OpenTable("PISTONS.DBF", 0, table), 0);
+  ASSERT_EQ(db.OpenIndex("PS.NDX", 0, index), 0);
+  const std::string key = PistonKey(SearchKey(3, 8), "350 CID");
+  std::vector<KeyedRow> indexed, from_table;
+  ASSERT_EQ(RowsInKeyOrder(db, table, index, kPistonKeyLength, key, indexed), 0);
+  ASSERT_EQ(RowsInKeyOrder(db, table, -1, kPistonKeyLength, key, from_table), 0);
+  ASSERT_EQ(indexed.size(), 200u);
+  ASSERT_EQ(from_table.size(), 200u);
+  std::string last;
+  for (std::size_t i = 0; i < indexed.size(); ++i) {
+    EXPECT_EQ(indexed[i].record_number, from_table[i].record_number) << i;
+    EXPECT_EQ(indexed[i].record, from_table[i].record) << i;
+    std::string record;
+    ASSERT_EQ(db.ReadRecord(table, indexed[i].record_number, record), 0);
+    EXPECT_EQ(indexed[i].record, record) << i;
+    const std::string row_key = record.substr(1, kPistonKeyLength);
+    EXPECT_TRUE(row_key.starts_with(key)) << row_key;
+    EXPECT_LE(last, row_key) << i;
+    last = row_key;
+  }
+  std::vector<KeyedRow> none;
+  EXPECT_EQ(RowsInKeyOrder(db, table, index, kPistonKeyLength, SearchKey(3, 6), none), 0);
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

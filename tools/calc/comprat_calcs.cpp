@@ -73,7 +73,7 @@ bool ReadChart(const Values& v, Outcome& o, Chart& chart, bool header = true) {
   int index = -1;
   const comprat::TableOrder order =
       comprat::OpenIndexBeside(chart.db, chart.dirs, "BORSTR.DBF", table, "BS.NDX", index);
-  std::vector<std::uint32_t> rows;
+  std::vector<comprat::KeyedRow> rows;
   s = comprat::RowsInKeyOrder(chart.db, table, order == comprat::TableOrder::kIndex ? index : -1,
                               comprat::kChartKeyLength, chart.search_key, rows);
   if (s != st::kOk) {
@@ -89,8 +89,7 @@ bool ReadChart(const Values& v, Outcome& o, Chart& chart, bool header = true) {
   const double cyl[] = {static_cast<double>(cylinders)};
   if (header) o.Line(name + hv::FormatPicture(" #_-CYLINDER ENGINES", cyl));
   for (std::size_t k = 0; k < rows.size() && k < comprat::kChartMaxLines; ++k) {
-    std::string record;
-    if (chart.db.ReadRecord(table, rows[k], record) != st::kOk) record.clear();
+    const std::string& record = rows[k].record;
     chart.lines.push_back({comprat::FieldText(chart.db, table, 3, record),
                            comprat::FieldText(chart.db, table, 4, record),
                            comprat::FieldText(chart.db, table, 5, record),
@@ -161,7 +160,7 @@ Outcome Pistons(const Values& v) {
   int index = -1;
   const comprat::TableOrder order =
       comprat::OpenIndexBeside(chart.db, chart.dirs, "PISTONS.DBF", table, "PS.NDX", index);
-  std::vector<std::uint32_t> rows;
+  std::vector<comprat::KeyedRow> rows;
   s = comprat::RowsInKeyOrder(chart.db, table, order == comprat::TableOrder::kIndex ? index : -1,
                               comprat::kPistonKeyLength,
                               comprat::PistonKey(chart.search_key, line.engine_size), rows);
@@ -182,9 +181,8 @@ Outcome Pistons(const Values& v) {
   t.columns = {"trw", "sp", "size", "bore", "dome", "deck", "gasket", "displacement", "ratio"};
   t.units = {"", "", "in", "in", "cc", "in", "in", "in3", ""};
   const double cylinders = v["cylinders"];
-  for (const std::uint32_t record_number : rows) {
-    std::string record;
-    if (chart.db.ReadRecord(table, record_number, record) != st::kOk) record.clear();
+  for (const comprat::KeyedRow& row : rows) {
+    const std::string& record = row.record;
     const std::string deck = comprat::FieldText(chart.db, table, 16, record);
     const std::string gasket = comprat::FieldText(chart.db, table, 17, record);
     const std::string trw = comprat::FieldText(chart.db, table, 4, record);
