@@ -29,20 +29,34 @@ constexpr std::size_t kMemoRunBytes = 1 << 20;
 
 enum class ListKind { kMaker, kOther, kDamaged };
 
+// A row of the directory. A list's title is read again when its page is shown, so that a large
+// memo file costs no string a list; `length` (its text's length then) tells whether the text is
+// still the one the walk found.
 struct StoredList {
   std::uint32_t block = 0;
   ListKind kind = ListKind::kMaker;
-  std::string title;  // for a damaged block: what is wrong there
+  std::uint64_t length = 0;  // for a damaged entry: which of the directory's reasons is its
 };
 
+// The rows, with what is wrong at each damaged entry.
+struct StoredLists {
+  std::vector<StoredList> rows;
+  std::vector<std::string> reasons;
+};
+
+// A list number as a memo field holds it: digits with blanks around them, not 0. Read in one
+// pass, as it is read for every camshaft of a table.
 std::optional<std::uint32_t> BlockOf(std::string_view field) {
-  const std::size_t first = field.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::nullopt;
-  const std::string_view digits = field.substr(first, field.find_last_not_of(' ') + 1 - first);
-  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
+  std::size_t first = 0, end = field.size();
+  while (first < end && field[first] == ' ') ++first;
+  while (end > first && field[end - 1] == ' ') --end;
+  if (first == end || end - first > 9) return std::nullopt;
   std::uint32_t block = 0;
-  for (char c : digits) block = block * 10 + static_cast<std::uint32_t>(c - '0');
+  for (std::size_t i = first; i < end; ++i) {
+    const char c = field[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    block = block * 10 + static_cast<std::uint32_t>(c - '0');
+  }
   if (block == 0) return std::nullopt;
   return block;
 }
@@ -76,8 +90,8 @@ std::string KindWord(ListKind kind) {
 // `progress` is told how far the reading is, now and then, on a long table.
 using Progress = std::function<void(std::uint32_t done, std::uint32_t count)>;
 
-// What a pass found, as a note keeps it: each list number with its kind, "12M 40O". Only a few
-// lists are noted: a set with more reads the table again at the first "?" of each run.
+// What a pass found, as a note keeps it: each list number with its kind, "12M 40O", for a few
+// lists; a set with more has a note of its own in the compact form below.
 constexpr std::size_t kNotedLists = 256;
 
 std::string PointerNote(const CamReg::ListPointerSet& maker_of) {
@@ -106,17 +120,62 @@ bool FromPointerNote(std::string_view note, CamReg::ListPointerSet& maker_of) {
   return true;
 }
 
+// The compact form of a large set's note: for each list number, up from the last one, the step
+// to it times two, plus one for a maker's list, in 7-bit groups (the last group of each below
+// 128), after "P1".
+constexpr std::string_view kLargeNoteMark = "P1";
+
+std::string LargePointerNote(const CamReg::ListPointerSet& maker_of) {
+  std::string note(kLargeNoteMark);
+  note.reserve(note.size() + maker_of.size() * 2);
+  std::uint32_t last = 0;
+  for (const auto& [block, maker] : maker_of) {
+    std::uint64_t v = (std::uint64_t(block - last) << 1) | (maker ? 1 : 0);
+    last = block;
+    for (; v >= 128; v >>= 7) note += static_cast<char>(0x80 | (v & 0x7F));
+    note += static_cast<char>(v);
+  }
+  return note;
+}
+
+// As FromPointerNote: false, and `maker_of` untouched, when it is no note of ours.
+bool FromLargePointerNote(std::string_view note, CamReg::ListPointerSet& maker_of) {
+  if (note.substr(0, kLargeNoteMark.size()) != kLargeNoteMark) return false;
+  note.remove_prefix(kLargeNoteMark.size());
+  CamReg::ListPointerSet read;
+  read.reserve(note.size() / 2);
+  std::uint64_t last = 0;
+  for (std::size_t at = 0; at < note.size();) {
+    std::uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      if (at == note.size() || shift > 35) return false;
+      const auto c = static_cast<unsigned char>(note[at++]);
+      v |= std::uint64_t(c & 0x7F) << shift;
+      if (c < 0x80) break;
+    }
+    // Each number above the one before it, and one a memo field can hold.
+    const std::uint64_t block = last + (v >> 1);
+    if (block == last || block > 999999999) return false;
+    read.emplace_back(static_cast<std::uint32_t>(block), (v & 1) != 0);
+    last = block;
+  }
+  maker_of = std::move(read);
+  return true;
+}
+
 // The list numbers are read from the two memo fields of every record in one sequential pass.
-// What a pass found is kept with how CAM.DBF and CAM.DBT looked before it, in this run and, for a
-// few lists, in a note in the user's cache folder for the next runs (never in the files: a look
+// What a pass found is kept with how CAM.DBF and CAM.DBT looked before it, in this run and in a
+// note in the user's cache folder for the next runs (never in the files: a look
 // at the lists writes nothing there); it serves a later "?" while both files still look so
 // (checked as an index's note is): a change of either, by CAMREG or another program, makes the
-// next "?" read the table again.
-CamReg::ListPointerSet ListPointers(hv::dbase::DbfAccess& db, int memo, const Progress& progress,
-                                    CamReg::KeptPointers& kept) {
+// next "?" read the table again. What is not kept is given in `unkept`.
+const CamReg::ListPointerSet& ListPointers(hv::dbase::DbfAccess& db, int memo,
+                                           const Progress& progress, CamReg::KeptPointers& kept,
+                                           CamReg::ListPointerSet& unkept) {
   CamReg::ListPointerSet maker_of;
+  unkept.clear();
   int table = -1;
-  if (db.OpenTable(kTableName, 0, table) != status::kOk) return maker_of;
+  if (db.OpenTable(kTableName, 0, table) != status::kOk) return unkept;
   std::string look;
   bool known = false, settled = false;
   if (db.LookAtTableAndMemo(table, memo, look, known, settled) != status::kOk) known = false;
@@ -126,11 +185,13 @@ CamReg::ListPointerSet ListPointers(hv::dbase::DbfAccess& db, int memo, const Pr
     return kept.maker_of;
   }
   std::string note;
-  if (known && settled && hv::dbase::DbfAccess::NotedFinding(look, note) &&
-      FromPointerNote(note, maker_of)) {
-    kept = {look, maker_of};
+  if (known && settled &&
+      ((hv::dbase::DbfAccess::NotedFinding(look, note) && FromPointerNote(note, maker_of)) ||
+       (hv::dbase::DbfAccess::NotedLargeFinding(look, note) &&
+        FromLargePointerNote(note, maker_of)))) {
+    kept = {look, std::move(maker_of)};
     db.CloseTable(table);
-    return maker_of;
+    return kept.maker_of;
   }
   maker_of.clear();
   std::uint32_t count = 0;
@@ -140,14 +201,14 @@ CamReg::ListPointerSet ListPointers(hv::dbase::DbfAccess& db, int memo, const Pr
       [&](std::uint32_t n, bool deleted, const std::vector<std::string_view>& values) {
         if (n % kProgressEvery == 0) progress(n, count);
         if (deleted) return;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-          if (IsBlank(values[i])) continue;
+        for (std::size_t i = 0; i < values.size(); ++i)
           if (auto block = BlockOf(values[i])) maker_of.emplace_back(*block, i == 0);
-        }
       });
-  // One entry a list number, the first camshaft's pointer deciding its kind.
-  std::stable_sort(maker_of.begin(), maker_of.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // One entry a list number, the first camshaft's pointer deciding its kind. Camshafts added
+  // with their lists point up the file in record order: such a table needs no sort.
+  auto by_number = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(maker_of.begin(), maker_of.end(), by_number))
+    std::stable_sort(maker_of.begin(), maker_of.end(), by_number);
   maker_of.erase(std::unique(maker_of.begin(), maker_of.end(),
                              [](const auto& a, const auto& b) { return a.first == b.first; }),
                  maker_of.end());
@@ -159,20 +220,28 @@ CamReg::ListPointerSet ListPointers(hv::dbase::DbfAccess& db, int memo, const Pr
       st == status::kOk && known && settled &&
       db.LookAtTableAndMemo(table, memo, after, still_known, still_settled) == status::kOk &&
       still_known && after == look;
-  kept.look = keep ? look : std::string();
-  kept.maker_of = keep ? maker_of : CamReg::ListPointerSet{};
+  db.CloseTable(table);
+  if (!keep) {
+    kept = {};
+    unkept = std::move(maker_of);
+    return unkept;
+  }
+  kept = {look, std::move(maker_of)};
   // A note that cannot be kept (no cache folder, one that cannot be written) only costs the next
   // run a reading of the table.
-  if (keep && maker_of.size() <= kNotedLists)
-    hv::dbase::DbfAccess::NoteFinding(look, PointerNote(maker_of));
-  db.CloseTable(table);
-  return maker_of;
+  if (kept.maker_of.size() <= kNotedLists)
+    hv::dbase::DbfAccess::NoteFinding(look, PointerNote(kept.maker_of));
+  else
+    hv::dbase::DbfAccess::NoteLargeFinding(look, LargePointerNote(kept.maker_of));
+  return kept.maker_of;
 }
 
-std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
-                                        const Progress& progress, CamReg::KeptPointers& kept) {
-  CamReg::ListPointerSet maker_of = ListPointers(db, memo, progress, kept);
-  std::vector<StoredList> lists;
+StoredLists FindStoredLists(hv::dbase::DbfAccess& db, int memo, const Progress& progress,
+                            CamReg::KeptPointers& kept) {
+  CamReg::ListPointerSet unkept;
+  const CamReg::ListPointerSet& maker_of = ListPointers(db, memo, progress, kept, unkept);
+  StoredLists found;
+  std::vector<StoredList>& lists = found.rows;
   lists.reserve(maker_of.size());
   // Which pointed-at lists the walk reached; the others are looked up on their own after it.
   std::vector<bool> reached(maker_of.size(), false);
@@ -188,25 +257,61 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
     if (at < 0) return GuessKind(text);
     return maker_of[static_cast<std::size_t>(at)].second ? ListKind::kMaker : ListKind::kOther;
   };
+  auto damaged_row = [&](std::uint32_t block, std::string reason) {
+    found.reasons.push_back(std::move(reason));
+    return StoredList{block, ListKind::kDamaged, found.reasons.size() - 1};
+  };
   // The memo file's blocks, text after text; a run of blocks that hold no text is one damaged
-  // entry.
-  std::optional<StoredList> damaged;
+  // entry, from `damaged_from` for `damage`.
+  std::uint32_t damaged_from = 0;
+  std::string damage;
   auto close_damage = [&](std::uint32_t end) {
-    if (!damaged) return;
-    const std::uint32_t first = damaged->block;
-    damaged->title =
-        (end - 1 == first ? "block " + std::to_string(first)
-                          : "blocks " + std::to_string(first) + " to " + std::to_string(end - 1)) +
-        " skipped: " + damaged->title;
-    lists.push_back(*damaged);
-    damaged.reset();
+    if (damaged_from == 0) return;
+    const std::uint32_t first = damaged_from;
+    lists.push_back(damaged_row(first, (end - 1 == first ? "block " + std::to_string(first)
+                                                         : "blocks " + std::to_string(first) +
+                                                               " to " + std::to_string(end - 1)) +
+                                           " skipped: " + damage));
+    damaged_from = 0;
   };
   // The walk never goes past the file's end, whatever a read answers.
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(kMemoName, ec);
   const std::uintmax_t blocks = ec ? 0 : (size + kMemoBlockSize - 1) / kMemoBlockSize;
-  // The texts come a run of about a megabyte at a time, each run under one lock; after a damaged
-  // block the walk asks for the block after it.
+  // One text at `block`, read as it is; the block after it, where the walk goes on.
+  std::uint32_t block = 1;
+  auto take_text = [&](std::string_view text) {
+    // What the text says is read first: when it is seen in place, a fault on the file's bytes
+    // comes back to the walk before anything was changed for this block.
+    const bool readable = text.find('\0') == std::string_view::npos;
+    const std::ptrdiff_t at = readable && !text.empty() ? pointer(block) : -1;
+    const ListKind kind = readable && !text.empty() ? kind_of(at, text) : ListKind::kDamaged;
+    if (!readable) {
+      if (damaged_from == 0) {
+        damaged_from = block;
+        damage = "no list text there";
+      }
+      ++block;
+      return;
+    }
+    close_damage(block);
+    if (!text.empty()) {
+      lists.push_back({block, kind, text.size()});
+      if (at >= 0) reached[static_cast<std::size_t>(at)] = true;
+    }
+    block += static_cast<std::uint32_t>(text.size() / kMemoBlockSize) + 1;
+  };
+  // The file seen in place, without a copy, where it can be; otherwise (or from where a fault on
+  // its bytes stopped that walk) the texts come a run of about a megabyte at a time, each run
+  // under one lock. After a damaged block the walk asks for the block after it.
+  bool walked_in_place = false;
+  if (block < blocks) {
+    walked_in_place =
+        db.WalkMemo(memo, block, [&](std::uint32_t, std::string_view text) -> std::uint32_t {
+          take_text(text);
+          return block < blocks ? block : 0;
+        }) == status::kOk;
+  }
   std::string buffer;
   std::vector<std::pair<std::uint32_t, std::string_view>> run;
   std::size_t next_in_run = 0;
@@ -225,36 +330,26 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
     text = run[next_in_run++].second;
     return status::kOk;
   };
-  std::uint32_t block = 1;
   std::string_view text;
-  while (block < blocks) {
+  while (!walked_in_place && block < blocks) {
     const Status st = read_text(block, text);
     if (st == status::kNoRecord) break;
     if (st != status::kOk && st != status::kCorrupt) {
       // Not this block's fault (the file cannot be read or locked): the walk ends here, named.
       close_damage(block);
-      lists.push_back({block, ListKind::kDamaged,
-                       "CAM.DBT not read from block " + std::to_string(block) +
-                           " on: " + std::string(StatusText(st))});
+      lists.push_back(damaged_row(block, "CAM.DBT not read from block " + std::to_string(block) +
+                                             " on: " + std::string(StatusText(st))));
       break;
     }
-    if (st != status::kOk || text.find('\0') != std::string_view::npos) {
-      if (!damaged) {
-        damaged =
-            StoredList{block, ListKind::kDamaged,
-                       st != status::kOk ? std::string(StatusText(st)) : "no list text there"};
+    if (st != status::kOk) {
+      if (damaged_from == 0) {
+        damaged_from = block;
+        damage = std::string(StatusText(st));
       }
       ++block;
       continue;
     }
-    close_damage(block);
-    if (!text.empty()) {
-      const std::ptrdiff_t at = pointer(block);
-      const ListKind kind = kind_of(at, text);
-      lists.push_back({block, kind, TitleOf(text, kind)});
-      if (at >= 0) reached[static_cast<std::size_t>(at)] = true;
-    }
-    block += static_cast<std::uint32_t>(text.size() / kMemoBlockSize) + 1;
+    take_text(text);
   }
   close_damage(block);
   // Lists a camshaft points at that the walk did not reach (inside another text, or past the end).
@@ -264,20 +359,19 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
     if (reached[i]) continue;
     const auto [pointed, maker] = maker_of[i];
     const auto end = lists.begin() + static_cast<std::ptrdiff_t>(walked);
-    const auto found =
+    const auto found_at =
         std::lower_bound(lists.begin(), end, pointed,
                          [](const StoredList& l, std::uint32_t b) { return l.block < b; });
-    if (found != end && found->block == pointed) continue;
+    if (found_at != end && found_at->block == pointed) continue;
     std::string pointed_text;
     const Status st = db.ReadMemo(memo, std::to_string(pointed), pointed_text);
     const ListKind kind = maker ? ListKind::kMaker : ListKind::kOther;
     if (st == status::kOk && pointed_text.find('\0') == std::string::npos) {
-      lists.push_back({pointed, kind, TitleOf(pointed_text, kind)});
+      lists.push_back({pointed, kind, pointed_text.size()});
     } else {
-      lists.push_back(
-          {pointed, ListKind::kDamaged,
-           "list No. " + std::to_string(pointed) + " of a camshaft skipped: " +
-               (st != status::kOk ? std::string(StatusText(st)) : "no list text there")});
+      lists.push_back(damaged_row(
+          pointed, "list No. " + std::to_string(pointed) + " of a camshaft skipped: " +
+                       (st != status::kOk ? std::string(StatusText(st)) : "no list text there")));
     }
   }
   // Newest first: the walk's entries are in block order already, the others are merged in.
@@ -286,7 +380,19 @@ std::vector<StoredList> FindStoredLists(hv::dbase::DbfAccess& db, int memo,
   std::sort(walk_end, lists.end(), by_block);
   std::inplace_merge(lists.begin(), walk_end, lists.end(), by_block);
   std::reverse(lists.begin(), lists.end());
-  return lists;
+  return found;
+}
+
+// The title a row shows: a list's read again from CAM.DBT, as long as its text is the one the walk
+// found there.
+std::string RowTitle(hv::dbase::DbfAccess& db, int memo, const StoredLists& found,
+                     const StoredList& row) {
+  if (row.kind == ListKind::kDamaged) return found.reasons[static_cast<std::size_t>(row.length)];
+  std::string text;
+  const Status st = db.ReadMemo(memo, std::to_string(row.block), text);
+  if (st != status::kOk || text.size() != row.length || text.find('\0') != std::string::npos)
+    return "(changed in CAM.DBT since this directory was read)";
+  return TitleOf(text, row.kind);
 }
 
 }  // namespace
@@ -295,20 +401,19 @@ void CamReg::ShowStoredLists() {
   // The question's screen, to be put back exactly as it was.
   const hv::Console::State saved = con_.SaveState();
 
-  std::vector<StoredList> lists;
-  {
-    const int memo = OpenMemo();
-    lists = FindStoredLists(
-        db_, memo,
-        [this](std::uint32_t done, std::uint32_t count) {
-          con_.MoveCursor(25, 1);
-          con_.PrintText("Reading the list numbers of the camshafts: " + std::to_string(done) +
-                         " of " + std::to_string(count));
-          con_.Refresh();
-        },
-        kept_pointers_);
-    db_.CloseMemo(memo);
-  }
+  // Kept open while the pages are shown: each page reads its titles.
+  MemoSession session(*this);
+  const int memo = session.handle();
+  const StoredLists found = FindStoredLists(
+      db_, memo,
+      [this](std::uint32_t done, std::uint32_t count) {
+        con_.MoveCursor(25, 1);
+        con_.PrintText("Reading the list numbers of the camshafts: " + std::to_string(done) +
+                       " of " + std::to_string(count));
+        con_.Refresh();
+      },
+      kept_pointers_);
+  const std::vector<StoredList>& lists = found.rows;
   con_.SetTextWindow();
   const int pages =
       std::max(1, static_cast<int>((lists.size() + kListsPerPage - 1) / kListsPerPage));
@@ -323,7 +428,7 @@ void CamReg::ShowStoredLists() {
     for (std::size_t i = first; i < lists.size() && i < first + kListsPerPage; ++i) {
       const StoredList& l = lists[i];
       con_.PrintText(NumberField(static_cast<int>(std::min<std::uint32_t>(l.block, 99999999)), 8) +
-                     "  " + KindWord(l.kind) + "  " + l.title.substr(0, 61));
+                     "  " + KindWord(l.kind) + "  " + RowTitle(db_, memo, found, l).substr(0, 61));
       con_.PrintText("", kLineEnd);
     }
     if (page == pages) {

@@ -171,10 +171,11 @@ Directory TimeDirectory(const Set& set, bool without_note) {
   fs::current_path(set.dir);
   hv::dbase::SetIndexNoteFolder(fs::path(set.dir).parent_path().string() + "/notes/" + set.name);
   if (without_note) {
-    // The notes former runs left removed: this run's first "?" reads CAM.DBF in full, as on a
-    // set no CAMREG has looked at.
+    // The notes former runs left (the notes file and a large set's note of its own) removed:
+    // this run's first "?" reads CAM.DBF in full, as on a set no CAMREG has looked at.
     std::error_code ec;
-    fs::remove(hv::dbase::IndexNoteFolder() + "/finding-notes", ec);
+    for (const auto& e : fs::directory_iterator(hv::dbase::IndexNoteFolder(), ec))
+      if (e.path().filename().string().rfind("finding-", 0) == 0) fs::remove(e.path(), ec);
   }
   const std::string before = "n\r6\r3\r";
   // Escape leaves the directory at its first page, back at the question.
