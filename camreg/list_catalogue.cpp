@@ -196,6 +196,8 @@ const CamReg::ListPointerSet& ListPointers(hv::dbase::DbfAccess& db, int memo,
   maker_of.clear();
   std::uint32_t count = 0;
   db.RecordCount(table, count);
+  // Room for a pointer in both fields of every camshaft: memory only the pointers found touch.
+  maker_of.reserve(std::size_t(count) * 2);
   const Status st = db.ScanFields(
       table, {kHgList, kOtherList},
       [&](std::uint32_t n, bool deleted, const std::vector<std::string_view>& values) {

@@ -1,6 +1,7 @@
 #include "dbase/finding_notes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ void RemoveOldLargeFindings(const std::string& folder) {
             std::string::npos)
       continue;
     struct stat st;
-    if (::stat((folder + "/" + name).c_str(), &st) != 0) continue;
+    if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0) continue;
     files.emplace_back(std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, name);
   }
   ::closedir(dir);
