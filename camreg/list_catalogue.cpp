@@ -27,22 +27,12 @@ constexpr int kListsPerPage = 18;
 constexpr std::uint32_t kProgressEvery = 20000;
 constexpr std::size_t kMemoRunBytes = 1 << 20;
 
-enum class ListKind { kMaker, kOther, kDamaged };
-
+using ListKind = CamReg::StoredKind;
 // A row of the directory. A list's title is read again when its page is shown, so that a large
 // memo file costs no string a list; `length` (its text's length then) tells whether the text is
 // still the one the walk found.
-struct StoredList {
-  std::uint32_t block = 0;
-  ListKind kind = ListKind::kMaker;
-  std::uint64_t length = 0;  // for a damaged entry: which of the directory's reasons is its
-};
-
-// The rows, with what is wrong at each damaged entry.
-struct StoredLists {
-  std::vector<StoredList> rows;
-  std::vector<std::string> reasons;
-};
+using StoredList = CamReg::DirectoryRow;
+using StoredLists = CamReg::KeptDirectory;
 
 // A list number as a memo field holds it: digits with blanks around them, not 0. Read in one
 // pass, as it is read for every camshaft of a table.
@@ -91,7 +81,7 @@ std::string KindWord(ListKind kind) {
 using Progress = std::function<void(std::uint32_t done, std::uint32_t count)>;
 
 // What a pass found, as a note keeps it: each list number with its kind, "12M 40O", for a few
-// lists; a set with more has a note of its own in the compact form below.
+// lists; a set with more has a note of its whole directory (see DirectoryNote).
 constexpr std::size_t kNotedLists = 256;
 
 std::string PointerNote(const CamReg::ListPointerSet& maker_of) {
@@ -120,52 +110,9 @@ bool FromPointerNote(std::string_view note, CamReg::ListPointerSet& maker_of) {
   return true;
 }
 
-// The compact form of a large set's note: for each list number, up from the last one, the step
-// to it times two, plus one for a maker's list, in 7-bit groups (the last group of each below
-// 128), after "P1".
-constexpr std::string_view kLargeNoteMark = "P1";
-
-std::string LargePointerNote(const CamReg::ListPointerSet& maker_of) {
-  std::string note(kLargeNoteMark);
-  note.reserve(note.size() + maker_of.size() * 2);
-  std::uint32_t last = 0;
-  for (const auto& [block, maker] : maker_of) {
-    std::uint64_t v = (std::uint64_t(block - last) << 1) | (maker ? 1 : 0);
-    last = block;
-    for (; v >= 128; v >>= 7) note += static_cast<char>(0x80 | (v & 0x7F));
-    note += static_cast<char>(v);
-  }
-  return note;
-}
-
-// As FromPointerNote: false, and `maker_of` untouched, when it is no note of ours.
-bool FromLargePointerNote(std::string_view note, CamReg::ListPointerSet& maker_of) {
-  if (note.substr(0, kLargeNoteMark.size()) != kLargeNoteMark) return false;
-  note.remove_prefix(kLargeNoteMark.size());
-  CamReg::ListPointerSet read;
-  read.reserve(note.size() / 2);
-  std::uint64_t last = 0;
-  for (std::size_t at = 0; at < note.size();) {
-    std::uint64_t v = 0;
-    for (int shift = 0;; shift += 7) {
-      if (at == note.size() || shift > 35) return false;
-      const auto c = static_cast<unsigned char>(note[at++]);
-      v |= std::uint64_t(c & 0x7F) << shift;
-      if (c < 0x80) break;
-    }
-    // Each number above the one before it, and one a memo field can hold.
-    const std::uint64_t block = last + (v >> 1);
-    if (block == last || block > 999999999) return false;
-    read.emplace_back(static_cast<std::uint32_t>(block), (v & 1) != 0);
-    last = block;
-  }
-  maker_of = std::move(read);
-  return true;
-}
-
 // The list numbers are read from the two memo fields of every record in one sequential pass.
-// What a pass found is kept with how CAM.DBF and CAM.DBT looked before it, in this run and in a
-// note in the user's cache folder for the next runs (never in the files: a look
+// What a pass found is kept with how CAM.DBF and CAM.DBT looked before it, in this run and, for a
+// few lists, in a note in the user's cache folder for the next runs (never in the files: a look
 // at the lists writes nothing there); it serves a later "?" while both files still look so
 // (checked as an index's note is): a change of either, by CAMREG or another program, makes the
 // next "?" read the table again. What is not kept is given in `unkept`.
@@ -185,10 +132,8 @@ const CamReg::ListPointerSet& ListPointers(hv::dbase::DbfAccess& db, int memo,
     return kept.maker_of;
   }
   std::string note;
-  if (known && settled &&
-      ((hv::dbase::DbfAccess::NotedFinding(look, note) && FromPointerNote(note, maker_of)) ||
-       (hv::dbase::DbfAccess::NotedLargeFinding(look, note) &&
-        FromLargePointerNote(note, maker_of)))) {
+  if (known && settled && hv::dbase::DbfAccess::NotedFinding(look, note) &&
+      FromPointerNote(note, maker_of)) {
     kept = {look, std::move(maker_of)};
     db.CloseTable(table);
     return kept.maker_of;
@@ -230,18 +175,96 @@ const CamReg::ListPointerSet& ListPointers(hv::dbase::DbfAccess& db, int memo,
   }
   kept = {look, std::move(maker_of)};
   // A note that cannot be kept (no cache folder, one that cannot be written) only costs the next
-  // run a reading of the table.
+  // run a reading of the table. A set with more lists gets a note of its whole directory.
   if (kept.maker_of.size() <= kNotedLists)
     hv::dbase::DbfAccess::NoteFinding(look, PointerNote(kept.maker_of));
-  else
-    hv::dbase::DbfAccess::NoteLargeFinding(look, LargePointerNote(kept.maker_of));
   return kept.maker_of;
 }
 
-StoredLists FindStoredLists(hv::dbase::DbfAccess& db, int memo, const Progress& progress,
-                            CamReg::KeptPointers& kept) {
-  CamReg::ListPointerSet unkept;
-  const CamReg::ListPointerSet& maker_of = ListPointers(db, memo, progress, kept, unkept);
+// A directory as its note keeps it: "D1", then the reasons (their count, then each one's length
+// and bytes), then the rows (their count, then for each the step from the block before, zigzag,
+// its kind, and its length or reason), numbers in 7-bit groups, the last group of each below 128.
+constexpr std::string_view kDirectoryNoteMark = "D1";
+
+void PutNumber(std::string& note, std::uint64_t v) {
+  for (; v >= 128; v >>= 7) note += static_cast<char>(0x80 | (v & 0x7F));
+  note += static_cast<char>(v);
+}
+
+bool TakeNumber(std::string_view& note, std::uint64_t& v) {
+  v = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    if (note.empty()) return false;
+    const auto c = static_cast<unsigned char>(note.front());
+    note.remove_prefix(1);
+    v |= std::uint64_t(c & 0x7F) << shift;
+    if (c < 0x80) return true;
+  }
+  return false;
+}
+
+std::string DirectoryNote(const StoredLists& found) {
+  std::string note(kDirectoryNoteMark);
+  note.reserve(note.size() + found.rows.size() * 4);
+  PutNumber(note, found.reasons.size());
+  for (const std::string& reason : found.reasons) {
+    PutNumber(note, reason.size());
+    note += reason;
+  }
+  PutNumber(note, found.rows.size());
+  std::int64_t last = 0;
+  for (const StoredList& row : found.rows) {
+    const std::int64_t step = std::int64_t(row.block) - last;
+    last = row.block;
+    PutNumber(note, step < 0 ? (std::uint64_t(-step) << 1) - 1 : std::uint64_t(step) << 1);
+    note += static_cast<char>(row.kind);
+    PutNumber(note, row.length);
+  }
+  return note;
+}
+
+// The directory a note keeps; false, and `found` untouched, when it is no note of ours.
+bool FromDirectoryNote(std::string_view note, StoredLists& found) {
+  if (note.substr(0, kDirectoryNoteMark.size()) != kDirectoryNoteMark) return false;
+  note.remove_prefix(kDirectoryNoteMark.size());
+  StoredLists read;
+  std::uint64_t count = 0;
+  if (!TakeNumber(note, count) || count > note.size()) return false;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint64_t length = 0;
+    if (!TakeNumber(note, length) || length > note.size()) return false;
+    read.reasons.emplace_back(note.substr(0, static_cast<std::size_t>(length)));
+    note.remove_prefix(static_cast<std::size_t>(length));
+  }
+  if (!TakeNumber(note, count) || count > note.size()) return false;
+  read.rows.reserve(static_cast<std::size_t>(count));
+  std::int64_t last = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint64_t step = 0, length = 0;
+    if (!TakeNumber(note, step) || note.empty()) return false;
+    const auto kind = static_cast<unsigned char>(note.front());
+    note.remove_prefix(1);
+    if (!TakeNumber(note, length)) return false;
+    const std::int64_t block =
+        last + (step & 1 ? -std::int64_t((step + 1) >> 1) : std::int64_t(step >> 1));
+    if (block <= 0 || block > std::int64_t(UINT32_MAX) ||
+        kind > static_cast<unsigned char>(ListKind::kDamaged) ||
+        (kind == static_cast<unsigned char>(ListKind::kDamaged) && length >= read.reasons.size()))
+      return false;
+    read.rows.push_back({static_cast<std::uint32_t>(block), static_cast<ListKind>(kind), length});
+    last = block;
+  }
+  if (!note.empty()) return false;
+  found = std::move(read);
+  return true;
+}
+
+// The rows of the lists CAM.DBT holds, from a walk of its blocks and the list numbers the
+// camshafts point at. `complete` is false when something got in the way of the reading (a lock, a
+// failed read) that a later one may not meet.
+StoredLists WalkStoredLists(hv::dbase::DbfAccess& db, int memo,
+                            const CamReg::ListPointerSet& maker_of, bool& complete) {
+  complete = true;
   StoredLists found;
   std::vector<StoredList>& lists = found.rows;
   lists.reserve(maker_of.size());
@@ -339,6 +362,7 @@ StoredLists FindStoredLists(hv::dbase::DbfAccess& db, int memo, const Progress& 
     if (st != status::kOk && st != status::kCorrupt) {
       // Not this block's fault (the file cannot be read or locked): the walk ends here, named.
       close_damage(block);
+      complete = false;
       lists.push_back(damaged_row(block, "CAM.DBT not read from block " + std::to_string(block) +
                                              " on: " + std::string(StatusText(st))));
       break;
@@ -367,6 +391,7 @@ StoredLists FindStoredLists(hv::dbase::DbfAccess& db, int memo, const Progress& 
     if (found_at != end && found_at->block == pointed) continue;
     std::string pointed_text;
     const Status st = db.ReadMemo(memo, std::to_string(pointed), pointed_text);
+    if (st != status::kOk && st != status::kNoRecord && st != status::kCorrupt) complete = false;
     const ListKind kind = maker ? ListKind::kMaker : ListKind::kOther;
     if (st == status::kOk && pointed_text.find('\0') == std::string::npos) {
       lists.push_back({pointed, kind, pointed_text.size()});
@@ -383,6 +408,58 @@ StoredLists FindStoredLists(hv::dbase::DbfAccess& db, int memo, const Progress& 
   std::inplace_merge(lists.begin(), walk_end, lists.end(), by_block);
   std::reverse(lists.begin(), lists.end());
   return found;
+}
+
+// How CAM.DBF and CAM.DBT look now (see DbfAccess::LookAtTableAndMemo); empty when they cannot
+// tell.
+std::string LookOfSet(hv::dbase::DbfAccess& db, int memo, bool& settled) {
+  std::string look;
+  bool known = false;
+  settled = false;
+  int table = -1;
+  if (db.OpenTable(kTableName, 0, table) != status::kOk) return look;
+  if (db.LookAtTableAndMemo(table, memo, look, known, settled) != status::kOk || !known)
+    look.clear();
+  db.CloseTable(table);
+  return look;
+}
+
+// The directory: what this run or a note in the user's cache folder kept of it while CAM.DBF and
+// CAM.DBT still look as they did when it was read, or else read from them (the list numbers, then
+// the walk). What is read is kept for the run when both files looked the same before and after,
+// their last change was old enough to show in their look, and nothing got in the way of the
+// reading; for a set of many lists, in a note too (never in the files). What is not kept is
+// given in `unkept`.
+const StoredLists& FindStoredLists(hv::dbase::DbfAccess& db, int memo, const Progress& progress,
+                                   CamReg::KeptPointers& pointers, StoredLists& kept,
+                                   StoredLists& unkept) {
+  bool settled = false;
+  const std::string look = LookOfSet(db, memo, settled);
+  if (!look.empty() && look == kept.look) return kept;
+  std::string note;
+  if (!look.empty() && settled && hv::dbase::DbfAccess::NotedLargeFinding(look, note) &&
+      FromDirectoryNote(note, unkept)) {
+    kept = std::move(unkept);
+    kept.look = look;
+    return kept;
+  }
+  CamReg::ListPointerSet unkept_pointers;
+  const CamReg::ListPointerSet& maker_of =
+      ListPointers(db, memo, progress, pointers, unkept_pointers);
+  bool complete = false;
+  unkept = WalkStoredLists(db, memo, maker_of, complete);
+  bool still_settled = false;
+  if (!complete || look.empty() || !settled || pointers.look != look ||
+      LookOfSet(db, memo, still_settled) != look) {
+    kept = {};
+    return unkept;
+  }
+  kept = std::move(unkept);
+  kept.look = look;
+  // A note that cannot be kept only costs the next run a reading of the set.
+  if (kept.rows.size() > kNotedLists || maker_of.size() > kNotedLists)
+    hv::dbase::DbfAccess::NoteLargeFinding(look, DirectoryNote(kept));
+  return kept;
 }
 
 // The title a row shows: a list's read again from CAM.DBT, as long as its text is the one the walk
@@ -406,7 +483,8 @@ void CamReg::ShowStoredLists() {
   // Kept open while the pages are shown: each page reads its titles.
   MemoSession session(*this);
   const int memo = session.handle();
-  const StoredLists found = FindStoredLists(
+  StoredLists unkept;
+  const StoredLists& found = FindStoredLists(
       db_, memo,
       [this](std::uint32_t done, std::uint32_t count) {
         con_.MoveCursor(25, 1);
@@ -414,7 +492,7 @@ void CamReg::ShowStoredLists() {
                        " of " + std::to_string(count));
         con_.Refresh();
       },
-      kept_pointers_);
+      kept_pointers_, kept_directory_, unkept);
   const std::vector<StoredList>& lists = found.rows;
   con_.SetTextWindow();
   const int pages =

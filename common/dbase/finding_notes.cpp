@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,13 +40,17 @@ std::string LargeFindingPath(const std::string& folder, const std::string& key) 
   return folder + "/" + kLargePrefix + identity;
 }
 
-// FNV-1a of the finding's bytes, as 16 hex digits.
+// FNV-1a of the finding's bytes, eight at a time, as 16 hex digits.
 std::string Checksum(std::string_view bytes) {
   std::uint64_t h = 14695981039346656037ull;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    h = (h ^ word) * 1099511628211ull;
   }
+  for (; at < bytes.size(); ++at)
+    h = (h ^ static_cast<unsigned char>(bytes[at])) * 1099511628211ull;
   char b[17];
   std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
   return b;
