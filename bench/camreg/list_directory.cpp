@@ -1,10 +1,11 @@
 // bench_camreg_lists: CAMREG's list directory (a "?" typed at a list-number question) on large
 // camshaft sets, run in-process through the scripted terminal as the screen tests run CAMREG. For
 // each set it gives the time from the Enter after "?" to the directory drawn: the first "?" of a
-// run with the note a former run left in the notes folder (DIR/notes/<set>, as a user's cache
-// folder, one for each set so that wiping one set's notes leaves the others'),
-// the first without it (CAM.DBF read in one pass for the list numbers) and the second (what the
-// first found, kept while CAM.DBF and CAM.DBT look unchanged); beside them, in the
+// run with the notes a former run left in the notes folder (DIR/notes/<set>, as a user's cache
+// folder, one for each set so that wiping one set's notes leaves the others'), the first without
+// them (the set read as by a CAMREG that never looked at it: CAM.DBF in one pass for the list
+// numbers, then the walk of CAM.DBT) and the second (what the first found, kept while CAM.DBF
+// and CAM.DBT look unchanged); beside them, in the
 // same interleaved rounds, the peer: a plain sequential read of CAM.DBF in 1 MiB reads, and the way
 // the directory read the list numbers before (ReadRecord and GetField per camshaft).
 //
