@@ -140,9 +140,10 @@ bool NoteLargeFinding(std::string_view key, std::string_view finding) {
   std::string text = std::string(key) + std::to_string(finding.size()) + ':';
   text.append(finding);
   text += ' ' + Checksum(finding) + '\n';
+  // Nothing of the older file is kept: only its first few kilobytes are read.
   const std::string name = path.substr(folder.size() + 1);
   if (!notes::ReplaceNotes(
-          folder, name.c_str(), text, text.size(), [](const std::string&) { return false; }, 1))
+          folder, name.c_str(), text, 0, [](const std::string&) { return false; }, 1))
     return false;
   RemoveOldLargeFindings(folder);
   return true;
