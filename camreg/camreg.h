@@ -72,6 +72,21 @@ class CamReg {
     std::string look;
     ListPointerSet maker_of;
   };
+  // A row of the list directory: a list's first block, its kind and its text's length; for a
+  // damaged entry, which of the directory's reasons says what is wrong there.
+  enum class StoredKind : std::uint8_t { kMaker, kOther, kDamaged };
+  struct DirectoryRow {
+    std::uint32_t block = 0;
+    StoredKind kind = StoredKind::kMaker;
+    std::uint64_t length = 0;
+  };
+  // The rows of the last directory, newest first, with how CAM.DBF and CAM.DBT looked when it
+  // was read (empty `look` when nothing is kept).
+  struct KeptDirectory {
+    std::string look;
+    std::vector<DirectoryRow> rows;
+    std::vector<std::string> reasons;
+  };
 
  private:
   struct CamFiles;
@@ -194,6 +209,7 @@ class CamReg {
   std::string view_only_;
   std::vector<std::string> notices_shown_;
   KeptPointers kept_pointers_;
+  KeptDirectory kept_directory_;
 };
 
 }  // namespace camreg

@@ -1,10 +1,11 @@
 // bench_camreg_lists: CAMREG's list directory (a "?" typed at a list-number question) on large
 // camshaft sets, run in-process through the scripted terminal as the screen tests run CAMREG. For
 // each set it gives the time from the Enter after "?" to the directory drawn: the first "?" of a
-// run with the note a former run left in the notes folder (DIR/notes/<set>, as a user's cache
-// folder, one for each set so that wiping one set's notes leaves the others'),
-// the first without it (CAM.DBF read in one pass for the list numbers) and the second (what the
-// first found, kept while CAM.DBF and CAM.DBT look unchanged); beside them, in the
+// run with the notes a former run left in the notes folder (DIR/notes/<set>, as a user's cache
+// folder, one for each set so that wiping one set's notes leaves the others'), the first without
+// them (the set read as by a CAMREG that never looked at it: CAM.DBF in one pass for the list
+// numbers, then the walk of CAM.DBT) and the second (what the first found, kept while CAM.DBF
+// and CAM.DBT look unchanged); beside them, in the
 // same interleaved rounds, the peer: a plain sequential read of CAM.DBF in 1 MiB reads, and the way
 // the directory read the list numbers before (ReadRecord and GetField per camshaft).
 //
@@ -171,10 +172,11 @@ Directory TimeDirectory(const Set& set, bool without_note) {
   fs::current_path(set.dir);
   hv::dbase::SetIndexNoteFolder(fs::path(set.dir).parent_path().string() + "/notes/" + set.name);
   if (without_note) {
-    // The notes former runs left removed: this run's first "?" reads CAM.DBF in full, as on a
-    // set no CAMREG has looked at.
+    // The notes former runs left (the notes file and a large set's note of its own) removed:
+    // this run's first "?" reads CAM.DBF in full, as on a set no CAMREG has looked at.
     std::error_code ec;
-    fs::remove(hv::dbase::IndexNoteFolder() + "/finding-notes", ec);
+    for (const auto& e : fs::directory_iterator(hv::dbase::IndexNoteFolder(), ec))
+      if (e.path().filename().string().rfind("finding-", 0) == 0) fs::remove(e.path(), ec);
   }
   const std::string before = "n\r6\r3\r";
   // Escape leaves the directory at its first page, back at the question.

@@ -369,5 +369,124 @@ TEST_F(CamRegKeys, TheListDirectoryReadsTheTableInOnePassAndKeepsWhatItFoundWhil
   EXPECT_GE(cost[0].bytes, table_bytes);
 }
 
+// A set with more lists than a line of the notes holds has a note of its whole directory: the
+// next run's directory comes from it, with the kinds only the camshafts' pointers tell, without
+// reading the table, until the set changes.
+TEST_F(CamRegKeys, ALargeSetsDirectoryComesFromItsOwnNoteUntilTheSetChanges) {
+  if (ProcessReads().calls < 0) GTEST_SKIP() << "no /proc/self/io to count reads";
+  WriteCams(3000);
+  std::string newest;
+  {
+    hv::dbase::DbfAccess db;
+    int table = -1;
+    ASSERT_EQ(db.OpenTable(kTableName, 0, table), 0);
+    for (int i = 0; i <= 300; ++i) {
+      // A damaged block before the newest list.
+      if (i == 300)
+        std::ofstream(kMemoName, std::ios::binary | std::ios::app) << std::string(512, '\0');
+      // Other-equipment lists without line ends: only the pointer makes them "other".
+      newest = WriteMemo("Pump " + std::to_string(i));
+      std::string record(kRecordLength, ' ');
+      ASSERT_EQ(db.PutField(table, kOtherList, ListNumberField(std::stoi(newest)), record), 0);
+      std::uint32_t n = 0;
+      ASSERT_EQ(db.WriteRecord(table, n, record), 0);
+    }
+    db.CloseTable(table);
+  }
+  const auto table_bytes = static_cast<long long>(std::filesystem::file_size(kTableName));
+  const std::filesystem::path cache = dir_.path() / "cache";
+  hv::dbase::SetIndexNoteFolder(cache.string());
+  struct ClearFolder {
+    ~ClearFolder() { hv::dbase::SetIndexNoteFolder(""); }
+  } clear_folder;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  // One run's directory: the bytes read from the Enter after "?" to its first page, and its
+  // first row (`page`: the page's rows).
+  std::vector<std::string> page;
+  auto directory = [&](long long& bytes) {
+    ProgramHarness h("n\r6\r3\r?\r");
+    std::vector<ReadCounts> reads;
+    h.terminal.on_read = [&](const hv::Screen&) { reads.push_back(ProcessReads()); };
+    Run(h);
+    bytes = reads.size() >= 9 ? reads[8].bytes - reads[7].bytes : -1;
+    page.clear();
+    for (int r = 1; r <= 25; ++r) page.push_back(h.Text(r));
+    return h.Text(5);
+  };
+  auto row = [](const std::string& number, const std::string& rest) {
+    return std::string(8 - number.size(), ' ') + number + "  other    " + rest;
+  };
+  long long bytes = 0;
+  EXPECT_EQ(directory(bytes), row(newest, "Pump 300"));
+  EXPECT_GE(bytes, table_bytes) << "the first directory reads the table";
+  const std::string damaged = std::to_string(std::stoi(newest) - 1);
+  EXPECT_EQ(page[5], std::string(8 - damaged.size(), ' ') + damaged + "  damaged  block " +
+                         damaged + " skipped: no list text there");
+  const std::vector<std::string> read_page = page;
+  int notes = 0;
+  for (const auto& e : std::filesystem::directory_iterator(cache))
+    notes += e.path().filename().string().rfind("finding-", 0) == 0 &&
+             e.path().filename() != "finding-notes";
+  EXPECT_EQ(notes, 1) << "a note of the set's own";
+  EXPECT_EQ(directory(bytes), row(newest, "Pump 300"));
+  EXPECT_LT(bytes, table_bytes / 10) << "the next run's comes from the note";
+  EXPECT_EQ(page, read_page);
+  // Another program adds a camshaft with a list between two "?" of a run: neither what the run
+  // kept nor the note applies any more.
+  std::string pump;
+  std::vector<std::string> first_rows;
+  ProgramHarness h("n\r6\r3\r?\r\x1b?\r");
+  h.terminal.on_read = [&](const hv::Screen& s) {
+    if (s.Text(1, 27, 21) != "Lists held in CAM.DBT") return;
+    first_rows.push_back(TrimRight(s.RowText(5)));
+    if (!pump.empty()) return;
+    pump = WriteMemo("Marine pump");
+    hv::dbase::DbfAccess db;
+    int table = -1;
+    ASSERT_EQ(db.OpenTable(kTableName, 0, table), 0);
+    std::string record(kRecordLength, ' ');
+    ASSERT_EQ(db.PutField(table, kOtherList, ListNumberField(std::stoi(pump)), record), 0);
+    std::uint32_t n = 0;
+    ASSERT_EQ(db.WriteRecord(table, n, record), 0);
+    db.CloseTable(table);
+  };
+  Run(h);
+  EXPECT_EQ(first_rows,
+            (std::vector<std::string>{row(newest, "Pump 300"), row(pump, "Marine pump")}));
+  EXPECT_EQ(directory(bytes), row(pump, "Marine pump"));
+  EXPECT_GE(bytes, table_bytes);
+}
+
+// The titles of a page are read when it is shown. A list whose text changed in place since the
+// walk (by a program that writes over texts) shows what its block holds now when that is a text
+// of the same length, and says it changed otherwise; rows, kinds and the count stay the walk's.
+TEST_F(CamRegKeys, APageShowsTheTitlesCamDbtHoldsWhenItIsShown) {
+  for (int i = 0; i < 20; ++i) WriteMemo("List " + std::to_string(i) + "\r");
+  // 22 lists: the fixture's two oldest are on page 2.
+  ProgramHarness h("n\r6\r3\r?\r \x1b");
+  bool changed = false;
+  std::vector<hv::Screen> pages;
+  h.terminal.on_read = [&](const hv::Screen& s) {
+    if (s.Text(1, 27, 21) != "Lists held in CAM.DBT") return;
+    pages.push_back(s);
+    if (changed) return;
+    changed = true;
+    std::fstream dbt(kMemoName, std::ios::binary | std::ios::in | std::ios::out);
+    // The maker's list: the same length, another title. The other list: shorter.
+    dbt.seekp(std::stoi(hg_) * 512);
+    dbt << Fit("Big block V8", kTitleWidth);
+    dbt.seekp(std::stoi(other_) * 512);
+    dbt << "Pumps\r\x1a\x1a";
+  };
+  Run(h);
+  ASSERT_EQ(pages.size(), 2u) << h.Dump();
+  EXPECT_EQ(TrimRight(pages[1].RowText(7)),
+            std::string(8 - other_.size(), ' ') + other_ +
+                "  other    (changed in CAM.DBT since this directory was read)");
+  EXPECT_EQ(TrimRight(pages[1].RowText(8)),
+            std::string(8 - hg_.size(), ' ') + hg_ + "  maker's  Big block V8");
+  EXPECT_EQ(TrimRight(pages[1].RowText(23)), "22 lists");
+}
+
 }  // namespace
 }  // namespace camreg

@@ -390,6 +390,14 @@ bool DbfAccess::NotedFinding(std::string_view look, std::string& finding) {
   return hv::dbase::NotedFinding(look, finding);
 }
 
+bool DbfAccess::NoteLargeFinding(std::string_view look, std::string_view finding) {
+  return hv::dbase::NoteLargeFinding(look, finding);
+}
+
+bool DbfAccess::NotedLargeFinding(std::string_view look, std::string& finding) {
+  return hv::dbase::NotedLargeFinding(look, finding);
+}
+
 Status DbfAccess::RecordCount(int handle, std::uint32_t& count) {
   TableSlot* t = impl_->Get<TableSlot>(handle);
   if (!t) return status::kBadHandle;
@@ -675,6 +683,15 @@ Status DbfAccess::ReadMemoRun(int handle, std::uint32_t first_block, std::size_t
   if (!m) return status::kBadHandle;
   if (Status f = impl_->Fresh(*m)) return f;
   return m->memo->ReadRun(first_block, bytes, buffer, texts);
+}
+
+Status DbfAccess::WalkMemo(
+    int handle, std::uint32_t first_block,
+    const std::function<std::uint32_t(std::uint32_t, std::string_view)>& visit) {
+  MemoSlot* m = impl_->Get<MemoSlot>(handle);
+  if (!m) return status::kBadHandle;
+  if (Status f = impl_->Fresh(*m)) return f;
+  return m->memo->WalkTexts(first_block, visit);
 }
 
 Status DbfAccess::WriteMemo(int handle, std::string_view text, std::string& list_number) {

@@ -88,6 +88,10 @@ class DbfAccess {
   // same before and after the reading.
   static bool NoteFinding(std::string_view look, std::string_view finding);
   static bool NotedFinding(std::string_view look, std::string& finding);
+  // The same for a finding too large for a line of the notes (any bytes, up to 64 MiB), kept in
+  // a file of its own for each table.
+  static bool NoteLargeFinding(std::string_view look, std::string_view finding);
+  static bool NotedLargeFinding(std::string_view look, std::string& finding);
   // Number of records, and record length including the deletion flag (for tools and tests).
   Status RecordCount(int handle, std::uint32_t& count);
   Status RecordLength(int handle, int& length);
@@ -150,6 +154,13 @@ class DbfAccess {
   // again).
   Status ReadMemoRun(int handle, std::uint32_t first_block, std::size_t bytes, std::string& buffer,
                      std::vector<std::pair<std::uint32_t, std::string_view>>& texts);
+  // The same texts seen in place in the file, for a reader that walks the whole memo file
+  // without copying it: visit(block, text) answers the block to go on from, as
+  // MemoFile::WalkTexts says: after kIoError (a fault on the file's bytes) the reader goes on
+  // with ReadMemoRun from the block it was at, and kUnsupported (nothing visited) means
+  // ReadMemoRun serves.
+  Status WalkMemo(int handle, std::uint32_t first_block,
+                  const std::function<std::uint32_t(std::uint32_t, std::string_view)>& visit);
   // Appends; list_number becomes the first block's number, 10 characters, right-aligned.
   Status WriteMemo(int handle, std::string_view text, std::string& list_number);
 

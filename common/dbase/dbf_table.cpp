@@ -266,12 +266,13 @@ Status DbfTable::ReadRecords(std::uint32_t first, std::uint32_t count, std::stri
     return status::kOk;
   }
   count = std::min(count, record_count_ - first + 1);
-  std::string b(std::size_t(count) * record_length_, '\0');
-  s = file_->ReadExact(header_length_ + std::uint64_t(first - 1) * record_length_, b.data(),
-                       b.size());
-  if (s != status::kOk) return s;
-  buffer = std::move(b);
-  return status::kOk;
+  // Straight into the caller's buffer: a reader going batch after batch through a table costs no
+  // allocation and no clearing a batch.
+  buffer.resize(std::size_t(count) * record_length_);
+  s = file_->ReadExact(header_length_ + std::uint64_t(first - 1) * record_length_, buffer.data(),
+                       buffer.size());
+  if (s != status::kOk) buffer.clear();
+  return s;
 }
 
 Status DbfTable::ReadRecordList(const std::vector<std::uint32_t>& numbers,

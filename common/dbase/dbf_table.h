@@ -72,7 +72,7 @@ class DbfTable {
   // Reads record n (from 1): the whole record, deletion flag first.
   Status ReadRecord(std::uint32_t n, std::string& record);
   // Reads `count` records from `first` into `buffer` under one lock (for tools): fewer when the
-  // table is shorter.
+  // table is shorter; `buffer` is empty when the read fails.
   Status ReadRecords(std::uint32_t first, std::uint32_t count, std::string& buffer);
   // Reads the records numbered in `numbers` under one lock: records[i] and statuses[i] are what
   // ReadRecord(numbers[i]) would give (an empty text where it fails). A status other than kOk

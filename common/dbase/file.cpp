@@ -80,6 +80,18 @@ bool GuardedCopy(void* to, const void* from, std::size_t n) {
   return true;
 }
 
+// Lets `look` read mapped bytes; false when a mapped page faulted (`look` stopped where it was).
+bool GuardedLook(const std::function<void(std::string_view)>& look, std::string_view bytes) {
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) != 0) return false;
+  t_fault_jump = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  look(bytes);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  t_fault_jump = nullptr;
+  return true;
+}
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, bool writable, std::string path = {})
@@ -164,6 +176,26 @@ class PosixFile : public File {
       if (w != nullptr && GuardedCopy(buffer, w + offset % kWindow, n)) return status::kOk;
     }
     return ReadExact(offset, buffer, n);
+  }
+  Status ViewKnown(std::uint64_t offset, std::size_t n,
+                   const std::function<void(std::string_view)>& look) override {
+    if (n == 0) {
+      look({});
+      return status::kOk;
+    }
+    static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = offset / page * page;
+    const std::size_t length = n + static_cast<std::size_t>(offset - start);
+    InstallBusHandler();
+    // Populated at once: the pages of a file in the system's cache cost a mapping each, not a
+    // fault each.
+    void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_,
+                     static_cast<off_t>(start));
+    if (p == MAP_FAILED) return status::kUnsupported;
+    const bool read =
+        GuardedLook(look, std::string_view(static_cast<const char*>(p) + (offset - start), n));
+    ::munmap(p, length);
+    return read ? status::kOk : status::kIoError;
   }
   bool Stamp(FileStamp& stamp) override {
     struct stat st;

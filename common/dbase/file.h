@@ -57,6 +57,16 @@ class File {
   virtual Status ReadKnown(std::uint64_t offset, void* buffer, std::size_t n) {
     return ReadExact(offset, buffer, n);
   }
+  // Shows `look` the n bytes at `offset` in place, without copying them, for a reader that goes
+  // through a large part of a file once under its lock. A fault on them (an I/O error, the file
+  // cut short by a program that ignores the lock) leaves `look` where it was and gives kIoError,
+  // so `look` must read no other file and hold nothing that needs its destructor run while it
+  // reads the bytes. kUnsupported when the file cannot be seen in place (in memory,
+  // fault-injecting, no mapping to be had): the caller reads it then.
+  virtual Status ViewKnown(std::uint64_t /*offset*/, std::size_t /*n*/,
+                           const std::function<void(std::string_view)>& /*look*/) {
+    return status::kUnsupported;
+  }
   // The file's stamp now; false when the file cannot tell (in memory, fault-injecting), so that
   // every change has to be assumed.
   virtual bool Stamp(FileStamp& /*stamp*/) { return false; }

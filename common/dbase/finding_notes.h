@@ -32,4 +32,13 @@ bool NotedFinding(std::string_view key, std::string& finding);
 // were the same before and after the reading.
 bool NoteFinding(std::string_view key, std::string_view finding);
 
+// A finding too large for a line (any bytes, up to kMaxLargeFindingBytes): kept in a file of its
+// own beside the notes, IndexNoteFolder()/finding-<table's device>-<inode>, in place of that
+// table's older one, the newest kMaxLargeFindings of such files kept. Its bytes carry their
+// length and a checksum: a file cut short or damaged is no note. The same rules as for a line.
+inline constexpr int kMaxLargeFindings = 4;
+inline constexpr std::size_t kMaxLargeFindingBytes = std::size_t(64) << 20;
+bool NoteLargeFinding(std::string_view key, std::string_view finding);
+bool NotedLargeFinding(std::string_view key, std::string& finding);
+
 }  // namespace hv::dbase

@@ -142,6 +142,38 @@ Status MemoFile::ReadRun(std::uint32_t first, std::size_t bytes, std::string& bu
   return status::kOk;
 }
 
+Status MemoFile::WalkTexts(
+    std::uint32_t first,
+    const std::function<std::uint32_t(std::uint32_t, std::string_view)>& visit) {
+  if (first == 0) return status::kNoRecord;
+  LockGuard lock(*file_, LockKind::kShared);
+  if (lock.status() != status::kOk) return lock.status();
+  Status s = ReadHeader();
+  if (s != status::kOk) return s;
+  const std::uint64_t start = std::uint64_t(first) * kMemoBlock;
+  if (start >= file_size_) return status::kOk;
+  const std::uint64_t length = file_size_ - start;
+  if (length > SIZE_MAX) return status::kUnsupported;
+  return file_->ViewKnown(start, static_cast<std::size_t>(length), [&](std::string_view bytes) {
+    for (std::uint64_t block = first;;) {
+      const std::uint64_t offset = (block - first) * kMemoBlock;
+      if (offset >= bytes.size()) break;
+      std::string_view text = bytes.substr(static_cast<std::size_t>(offset));
+      const void* mark = std::memchr(text.data(), kEndMark, text.size());
+      if (mark != nullptr) {
+        text =
+            text.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - text.data()));
+      } else {
+        // No end mark before the end of the file, as Read gives it.
+        while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+      }
+      const std::uint32_t next = visit(static_cast<std::uint32_t>(block), text);
+      if (next <= block) break;
+      block = next;
+    }
+  });
+}
+
 Status MemoFile::Append(std::string_view text, std::uint32_t& block) {
   if (!file_->Writable()) return status::kReadOnly;
   if (text.find(kEndMark) != std::string_view::npos) return status::kBadMemoText;

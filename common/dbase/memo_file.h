@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,17 @@ class MemoFile {
   // end; kNoRecord for block 0.
   Status ReadRun(std::uint32_t first, std::size_t bytes, std::string& buffer,
                  std::vector<std::pair<std::uint32_t, std::string_view>>& out);
+
+  // The texts from block `first` on, each as Read gives it, seen in place in the file under one
+  // lock, for a reader that walks the whole file: visit(block, text) answers the block to go on
+  // from (one after `block` at least; anything else ends the walk), and the walk also ends at the
+  // file's end. On kIoError (a fault on the file's bytes) the walk stopped at the block being
+  // read: the one last visited, or the one its visit answered, where a reader goes on with
+  // ReadRun. kUnsupported when the file cannot be seen
+  // in place (nothing visited): ReadRun serves then. `visit` reads no file, and holds nothing that
+  // needs its destructor while it reads the text (see File::ViewKnown).
+  Status WalkTexts(std::uint32_t first,
+                   const std::function<std::uint32_t(std::uint32_t, std::string_view)>& visit);
 
   // Header value and the effective next free block (at least the file's end), as last read.
   Status Refresh();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -181,6 +182,81 @@ TEST_F(Readers, ReadMemoRunAtOrPastTheEndOrWithABadHandle) {
   EXPECT_EQ(db_.ReadMemoRun(99, 1, 1 << 20, buffer, texts), status::kBadHandle);
 }
 
+// A walk in place sees each text as a run of reads gives it, and goes where its visitor says:
+// through a damaged block to the block after it, and to the file's end or until told to stop.
+TEST_F(Readers, WalkMemoSeesTheTextsInPlaceAndGoesWhereItsVisitorSays) {
+  MakeTable(1);
+  const std::string two_blocks = std::string(600, 'a');
+  MakeMemo({Text(two_blocks).substr(0, 512), Text(two_blocks).substr(512), Text("Small block\r"),
+            std::string(512, '\0'), Text("After the damage"), "Cut short"});
+  Open();
+  using Texts = std::vector<std::pair<std::uint32_t, std::string>>;
+  Texts seen;
+  // As the list directory walks: a text with a NUL in it is a damaged block, skipped alone.
+  auto walk = [&](std::uint32_t block, std::string_view text) -> std::uint32_t {
+    seen.emplace_back(block, std::string(text));
+    return text.find('\0') != std::string_view::npos
+               ? block + 1
+               : block + static_cast<std::uint32_t>(text.size() / kMemoBlock) + 1;
+  };
+  ASSERT_EQ(db_.WalkMemo(memo_, 1, walk), status::kOk);
+  EXPECT_EQ(seen, (Texts{{1, two_blocks},
+                         {3, "Small block\r"},
+                         {4, std::string(512, '\0') + "After the damage"},
+                         {5, "After the damage"},
+                         {6, "Cut short"}}));
+  // Each text as ReadMemo gives it.
+  for (const auto& [block, text] : seen) {
+    std::string read;
+    ASSERT_EQ(db_.ReadMemo(memo_, std::to_string(block), read), status::kOk);
+    EXPECT_EQ(read, text) << block;
+  }
+  seen.clear();
+  ASSERT_EQ(db_.WalkMemo(memo_, 3,
+                         [&](std::uint32_t block, std::string_view text) {
+                           walk(block, text);
+                           return block;  // not forward: the walk ends
+                         }),
+            status::kOk);
+  EXPECT_EQ(seen, (Texts{{3, "Small block\r"}}));
+  seen.clear();
+  EXPECT_EQ(db_.WalkMemo(memo_, 7, walk), status::kOk);
+  EXPECT_EQ(db_.WalkMemo(memo_, 4000000000u, walk), status::kOk);
+  EXPECT_TRUE(seen.empty()) << "at and past the file's end";
+  EXPECT_EQ(db_.WalkMemo(memo_, 0, walk), status::kNoRecord);
+  EXPECT_EQ(db_.WalkMemo(table_, 1, walk), status::kBadHandle);
+  EXPECT_TRUE(seen.empty());
+}
+
+// A memo file cut short by a program that ignores the lock, under a walk that sees it in place:
+// the walk fails with kIoError where it was, the process goes on, and a run of reads from that
+// block says what is there now.
+TEST_F(Readers, AWalkInPlaceOfAFileCutShortUnderItFailsWithoutACrash) {
+  MakeTable(1);
+  std::vector<std::string> blocks;
+  for (int i = 1; i <= 40; ++i) blocks.push_back(Text("List " + std::to_string(i)));
+  MakeMemo(blocks);
+  Open();
+  std::vector<std::uint32_t> seen;
+  const Status st = db_.WalkMemo(memo_, 1, [&](std::uint32_t block, std::string_view) {
+    seen.push_back(block);
+    if (block == 2) {
+      const int fd = ::open("CAM.DBT", O_WRONLY);
+      EXPECT_EQ(::ftruncate(fd, 3 * kMemoBlock), 0);
+      ::close(fd);
+    }
+    return block + 1;
+  });
+  if (st == status::kUnsupported) GTEST_SKIP() << "no mappings here";
+  EXPECT_EQ(st, status::kIoError);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_LT(seen.back(), 40u) << "the walk stopped where the file ended";
+  std::string buffer;
+  std::vector<std::pair<std::uint32_t, std::string_view>> texts;
+  ASSERT_EQ(db_.ReadMemoRun(memo_, seen.back() + 1, 1 << 20, buffer, texts), status::kOk);
+  EXPECT_TRUE(texts.empty());
+}
+
 // The times of a file put back after a change, as a program that hides its writes leaves them.
 void KeepTimes(const char* name, const std::function<void()>& change) {
   struct stat st {};
@@ -340,6 +416,59 @@ TEST(FindingNotes, ATableKeepsItsNewestNoteAndTheFileStaysBounded) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kMaxFindingNotes);
   EXPECT_FALSE(NotedFinding(FindingKey(State(1000, 1)), finding)) << "the oldest went";
   EXPECT_TRUE(NotedFinding(FindingKey(State(1000 + kMaxFindingNotes + 4, 1)), finding));
+  SetIndexNoteFolder("");
+}
+
+// A finding no line could hold: any bytes, in a file of its own for each table, trusted only
+// whole and for the exact state; the newest few such files stay.
+TEST(FindingNotes, ALargeFindingIsKeptWholeInAFileOfItsOwn) {
+  ScratchDir dir;
+  std::string finding = "untouched";
+  SetIndexNoteFolder("");
+  EXPECT_FALSE(NoteLargeFinding(FindingKey(State(7, 5)), "x"));
+  SetIndexNoteFolder(dir.path());
+  std::string large(kMaxFindingBytes * 3, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 256);
+  ASSERT_TRUE(NoteLargeFinding(FindingKey(State(7, 5)), large));
+  ASSERT_TRUE(NotedLargeFinding(FindingKey(State(7, 5)), finding));
+  EXPECT_TRUE(finding == large);
+  finding = "untouched";
+  EXPECT_FALSE(NotedLargeFinding(FindingKey(State(7, 6)), finding)) << "the memo file changed";
+  EXPECT_FALSE(NotedLargeFinding(FindingKey(State(8, 5)), finding)) << "another table";
+  EXPECT_FALSE(NotedFinding(FindingKey(State(7, 5)), finding)) << "not a line of the notes";
+  // Damaged by another program: a byte of the finding changed, cut short, more after it.
+  const std::string path = dir.path() + "/finding-1-7";
+  const std::string good = ReadBytes(path);
+  ASSERT_FALSE(good.empty());
+  std::string flipped = good;
+  flipped[flipped.size() / 2] ^= 1;
+  for (const std::string& bad : {flipped, good.substr(0, good.size() - 1), good + "x\n"}) {
+    WriteBytes(path, bad);
+    EXPECT_FALSE(NotedLargeFinding(FindingKey(State(7, 5)), finding));
+  }
+  EXPECT_EQ(finding, "untouched");
+  // A table's newer finding takes its older one's place; other tables' files stay, the newest
+  // kMaxLargeFindings of them by their times (times long past given to the later tables').
+  ASSERT_TRUE(NoteLargeFinding(FindingKey(State(7, 9)), "newer"));
+  EXPECT_FALSE(NotedLargeFinding(FindingKey(State(7, 5)), finding));
+  ASSERT_TRUE(NotedLargeFinding(FindingKey(State(7, 9)), finding));
+  EXPECT_EQ(finding, "newer");
+  for (int i = 0; i < kMaxLargeFindings + 1; ++i) {
+    ASSERT_TRUE(NoteLargeFinding(FindingKey(State(100 + i, 1)), "of " + std::to_string(i)));
+    const timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() + "/finding-1-" + std::to_string(100 + i)).c_str(),
+                          times, 0),
+              0);
+  }
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    files += e.path().filename().string().rfind("finding-1-", 0) == 0;
+  EXPECT_EQ(files, kMaxLargeFindings);
+  EXPECT_TRUE(NotedLargeFinding(FindingKey(State(7, 9)), finding)) << "the newest by its time";
+  EXPECT_FALSE(NotedLargeFinding(FindingKey(State(100, 1)), finding)) << "the oldest went";
+  EXPECT_FALSE(NotedLargeFinding(FindingKey(State(101, 1)), finding));
+  ASSERT_TRUE(NotedLargeFinding(FindingKey(State(100 + kMaxLargeFindings, 1)), finding));
+  EXPECT_EQ(finding, "of " + std::to_string(kMaxLargeFindings));
   SetIndexNoteFolder("");
 }
 
