@@ -95,9 +95,9 @@ bool JsonToField(const hv::dbase::DbfField& f, const Json& value, const FieldCod
                  std::string& stored, std::string& error);
 // Whether TextToField stores `text` as it is, padded with blanks: a value of a field of no typed
 // form (not M, N, F, D or L) that fits, in ASCII (which every code page here holds as it is) or
-// loaded --raw.
+// loaded --raw. `ascii`: the text is known to be ASCII.
 inline bool StoredAsItIs(const hv::dbase::DbfField& f, std::string_view text,
-                         const FieldCodec& codec) {
+                         const FieldCodec& codec, bool ascii = false) {
   if (text.size() > static_cast<std::size_t>(f.length)) return false;
   switch (f.type) {
     case 'M':
@@ -109,7 +109,7 @@ inline bool StoredAsItIs(const hv::dbase::DbfField& f, std::string_view text,
     default:
       break;
   }
-  if (codec.code_page == nullptr) return true;
+  if (codec.code_page == nullptr || ascii) return true;
   unsigned char high = 0;
   for (const char c : text) high |= static_cast<unsigned char>(c);
   return high < 0x80;

@@ -17,7 +17,7 @@ bool CsvReader::More() {
   // time.
   if (capacity_ - end_ < capacity_ / 2 || capacity_ == 0) {
     const std::size_t grown = capacity_ == 0 ? chunk_ : capacity_ * 2;
-    std::unique_ptr<char[]> bigger(new char[grown]);
+    std::unique_ptr<char[]> bigger(new char[grown + 1]);  // and the mark after the bytes
     if (kept > 0) std::memcpy(bigger.get(), buffer_.get(), kept);
     buffer_ = std::move(bigger);
     capacity_ = grown;
@@ -25,40 +25,49 @@ bool CsvReader::More() {
   in_.read(buffer_.get() + end_, static_cast<std::streamsize>(capacity_ - end_));
   const auto got = static_cast<std::size_t>(in_.gcount());
   end_ += got;
+  buffer_[end_] = '\n';
   if (got < capacity_ - kept) at_end_ = true;  // read stops short only at the end
   return got > 0;
 }
 
 bool CsvReader::Next(std::vector<std::string_view>& cells, int& line) {
+  if (capacity_ == 0) More();
   // A row is one line unless a quote opens a value; the lines without a quote (nearly all) are
-  // cut at their commas where they lie in the buffer.
+  // cut at their commas where they lie in the buffer, in one look at each byte. A line feed
+  // after the bytes read marks where they end.
   for (;;) {
     const char* base = buffer_.get();
-    const void* lf = pos_ < end_ ? std::memchr(base + pos_, '\n', end_ - pos_) : nullptr;
-    if (lf == nullptr && More()) continue;
-    base = buffer_.get();
-    line = line_;
-    const std::size_t stop =
-        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : end_;
-    if (lf == nullptr && pos_ == end_) return false;
     const char* from = base + pos_;
-    const char* to = base + stop;
-    // CR LF ends the row as LF does; so does a CR that ends the input.
-    if (to != from && to[-1] == '\r') --to;
+    line = line_;
     cells.clear();
     const char* cell = from;
-    for (const char* c = from; c != to; ++c) {
-      if (*c == ',') {
+    unsigned char high = 0;
+    const char* c = from;
+    for (;; ++c) {
+      const char ch = *c;
+      high |= static_cast<unsigned char>(ch);
+      if (ch == ',') {
         cells.emplace_back(cell, static_cast<std::size_t>(c - cell));
         cell = c + 1;
-      } else if (*c == '"') {
+      } else if (ch == '"') {
         return QuotedRow(cells);
+      } else if (ch == '\n') {
+        break;
       }
     }
-    pos_ = lf ? stop + 1 : stop;
+    const bool lf = c != base + end_;
+    if (!lf) {
+      // The line goes on past what was read: read on and look again (the bytes may have moved).
+      if (More() || buffer_.get() + pos_ != from) continue;
+      if (pos_ == end_) return false;
+    }
+    pos_ = lf ? static_cast<std::size_t>(c - base) + 1 : end_;
     if (lf) ++line_;
+    // CR LF ends the row as LF does; so does a CR that ends the input.
+    const char* to = c != from && c[-1] == '\r' ? c - 1 : c;
     if (to == from) continue;  // a blank line is no row
     cells.emplace_back(cell, static_cast<std::size_t>(to - cell));
+    ascii_ = high < 0x80;
     return true;
   }
 }
@@ -67,6 +76,7 @@ bool CsvReader::Next(std::vector<std::string_view>& cells, int& line) {
 // row's own bytes as they are read (a value is never longer than its text), so that they too lie
 // in the buffer.
 bool CsvReader::QuotedRow(std::vector<std::string_view>& cells) {
+  ascii_ = false;
   std::size_t r = 0, w = 0;  // read and write places, from the row's start at pos_
   bool quoted = false;
   ends_.clear();

@@ -19,6 +19,8 @@ class CsvReader {
   // until the next call.
   bool Next(std::vector<std::string_view>& cells, int& line);
   bool unclosed() const { return unclosed_; }
+  // Whether the last row given was all ASCII (false when it was not looked at for it).
+  bool ascii() const { return ascii_; }
 
  private:
   // Moves the row begun at pos_ to the front of the buffer and reads after it; false when the
@@ -32,6 +34,7 @@ class CsvReader {
   bool at_end_ = false;
   int line_ = 1;
   bool unclosed_ = false;
+  bool ascii_ = false;
   std::vector<std::size_t> ends_;  // where each cell of a quoted row ends, from the row's start
 };
 

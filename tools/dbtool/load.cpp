@@ -89,6 +89,12 @@ class RowSource {
           pending_line_ = line;
         }
       }
+      once_ = true;
+      for (std::size_t c = 0; c < columns_.size(); ++c)
+        if (columns_[c] >= 0 &&
+            std::find(columns_.begin(), columns_.begin() + static_cast<std::ptrdiff_t>(c),
+                      columns_[c]) != columns_.begin() + static_cast<std::ptrdiff_t>(c))
+          once_ = false;
     } else if (format_ == "json") {
       array_ = Json::parse(in, nullptr, false);
       if (array_.is_discarded()) return Error(0, "not JSON text");
@@ -140,16 +146,19 @@ class RowSource {
                                (named_ ? "the header has " : "the table has ") +
                                std::to_string(columns_.size()) + (named_ ? " names" : " fields"));
       NewRow(row, line);
+      const bool ascii = csv_->ascii();  // of the pending first row too: the last one read
       for (std::size_t c = 0; c < columns_.size(); ++c) {
         // Most values go into the record as they are, here; the others through Put.
         const int field = columns_[c];
         if (field >= 0) {
           const DbfField& f = fields_[static_cast<std::size_t>(field)];
           const std::string_view cell = cells[c];
-          if (StoredAsItIs(f, cell, codec_)) {
+          if (StoredAsItIs(f, cell, codec_, ascii)) {
+            // The record is blank: a field no other column fills needs no blanks after its text.
             char* out = row.record.data() + f.offset;
             std::memcpy(out, cell.data(), cell.size());
-            std::memset(out + cell.size(), ' ', static_cast<std::size_t>(f.length) - cell.size());
+            if (!once_)
+              std::memset(out + cell.size(), ' ', static_cast<std::size_t>(f.length) - cell.size());
             continue;
           }
         }
@@ -253,6 +262,7 @@ class RowSource {
   std::istream* in_ = nullptr;
   std::unique_ptr<CsvReader> csv_;
   std::vector<int> columns_;  // field index per column, -1 for DELETED
+  bool once_ = true;          // no field named by two columns
   bool named_ = false;
   bool pending_ = false;
   std::vector<std::string_view> pending_cells_, cells_;  // in the reader's buffer
@@ -488,7 +498,11 @@ class UniqueKeys {
   }
   // false with the words when the row's key cannot go into a unique index.
   bool Admit(const Row& row, const RowSource& source, std::string& error) {
-    if (!any_ || row.record[0] == '*') return true;
+    return !any_ || row.record[0] == '*' || AdmitKeys(row, source, error);
+  }
+
+ private:
+  bool AdmitKeys(const Row& row, const RowSource& source, std::string& error) {
     for (std::size_t i = 0; i < set_.indexes.size(); ++i) {
       if (!set_.indexes[i]->unique()) continue;
       set_.keys[i].Build(row.record, set_.indexes[i]->key_length(), key_);
@@ -503,7 +517,6 @@ class UniqueKeys {
     return true;
   }
 
- private:
   const LoadRequest& r_;
   LoadSet& set_;
   std::vector<std::unordered_set<std::string>> seen_;
