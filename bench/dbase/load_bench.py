@@ -37,6 +37,16 @@ def run(cmd, cwd):
     return wall, rss
 
 
+def run_bare(cmd, cwd):
+    """Runs cmd without the measuring wrapper: (wall seconds, 0)."""
+    start = time.perf_counter()
+    p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wall = time.perf_counter() - start
+    if p.returncode != 0:
+        sys.exit("%s: %s" % (" ".join(cmd), p.stderr.decode()))
+    return wall, 0
+
+
 def fresh_table(dbtool, cwd, name="T.DBF"):
     for f in os.listdir(cwd):
         if f.upper().startswith(name.split(".")[0]):
@@ -115,6 +125,11 @@ def main():
                 write_rows(os.path.join(d, "one.csv"), 5 * 10**6 + 10 * r + k, 1)
                 note("one row " + name,
                      run([tool, "load", "CAM.DBF", "../one.csv", "HG.NDX", "FAM.NDX"], sd))
+            # The same without /usr/bin/time, whose own start is in the figure above.
+            for k in range(3, 6):
+                write_rows(os.path.join(d, "one.csv"), 5 * 10**6 + 10 * r + k, 1)
+                note("one row, no wrapper, " + name,
+                     run_bare([tool, "load", "CAM.DBF", "../one.csv", "HG.NDX", "FAM.NDX"], sd))
         for f in ("Y.DBF",):
             if os.path.exists(os.path.join(d, f)):
                 os.remove(os.path.join(d, f))
@@ -125,7 +140,8 @@ def main():
     for key in times:
         show(key + " (time)", times[key], "s")
     for key in rss:
-        show(key + " (peak memory)", rss[key], "MiB", 1 / 1024)
+        if "no wrapper" not in key:
+            show(key + " (peak memory)", rss[key], "MiB", 1 / 1024)
     copy = statistics.median(times["copy"])
     for name, _ in tools:
         print("load 10^6 %s over the copy: %.2fx" %

@@ -13,7 +13,7 @@ namespace dbtool {
 class CsvReader {
  public:
   // `chunk`: how much is read at a time; the buffer grows past it only to hold a longer row.
-  explicit CsvReader(std::istream& in, std::size_t chunk = std::size_t(1) << 20);
+  explicit CsvReader(std::istream& in, std::size_t chunk = std::size_t(1) << 16);
   // The next row and the line it starts on; false at the end of the input, or when a quoted value
   // is never closed (unclosed() then tells). The cells point into the reader's buffer: they hold
   // until the next call.
