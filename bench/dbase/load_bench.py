@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Figures of `dbtool load`: 10^6 rows into an empty table beside a synced copy of the table it
-writes, one row into a 10^6-camshaft set with its two indexes, 10^5 rows beside python3-dbf, and
-the peak memory of each; every figure the median (and range) of interleaved runs.
+writes (also on a terminal, where the load shows its progress), one row into a 10^6-camshaft set
+with its two indexes, 10^5 rows beside python3-dbf, and the peak memory of each; every figure the
+median (and range) of interleaved runs.
 
 usage: load_bench.py DBTOOL [OLD-DBTOOL] [--rounds N] [--ten-million] [--dir DIR]
 
@@ -118,6 +119,11 @@ def main():
             note("load 10^6 " + name, run([tool, "load", "T.DBF", "rows.csv"], d))
             if name == "new":
                 note("copy", run(["dd", "if=T.DBF", "of=C.DBF", "bs=1M", "conv=fsync"], d))
+            if shutil.which("script"):
+                # On a terminal (util-linux script gives one), where the load shows its progress.
+                fresh_table(tool, d)
+                note("load 10^6 on a terminal " + name,
+                     run_bare(["script", "-qec", tool + " load T.DBF rows.csv", "/dev/null"], d))
             fresh_table(tool, d)
             note("load 10^5 " + name, run([tool, "load", "T.DBF", "small.csv"], d))
             sd = os.path.join(d, "set-" + name)
@@ -140,7 +146,7 @@ def main():
     for key in times:
         show(key + " (time)", times[key], "s")
     for key in rss:
-        if "no wrapper" not in key:
+        if "no wrapper" not in key and "terminal" not in key:
             show(key + " (peak memory)", rss[key], "MiB", 1 / 1024)
     copy = statistics.median(times["copy"])
     for name, _ in tools:
