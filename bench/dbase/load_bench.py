@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Figures of `dbtool load`: 10^6 rows into an empty table beside a synced copy of the table it
-writes, one row into a 10^6-camshaft set with its two indexes, 10^5 rows beside python3-dbf, and
-the peak memory of each; every figure the median (and range) of interleaved runs.
+writes (also on a terminal, where the load shows its progress), one row into a 10^6-camshaft set
+with its two indexes, 10^5 rows beside python3-dbf, and the peak memory of each; every figure the
+median (and range) of interleaved runs.
 
 usage: load_bench.py DBTOOL [OLD-DBTOOL] [--rounds N] [--ten-million] [--dir DIR]
 
@@ -35,6 +36,16 @@ def run(cmd, cwd):
     with open(os.path.join(cwd, "rss.txt")) as f:
         rss = int(f.read().split()[-1])
     return wall, rss
+
+
+def run_bare(cmd, cwd):
+    """Runs cmd without the measuring wrapper: (wall seconds, 0)."""
+    start = time.perf_counter()
+    p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wall = time.perf_counter() - start
+    if p.returncode != 0:
+        sys.exit("%s: %s" % (" ".join(cmd), p.stderr.decode()))
+    return wall, 0
 
 
 def fresh_table(dbtool, cwd, name="T.DBF"):
@@ -108,6 +119,11 @@ def main():
             note("load 10^6 " + name, run([tool, "load", "T.DBF", "rows.csv"], d))
             if name == "new":
                 note("copy", run(["dd", "if=T.DBF", "of=C.DBF", "bs=1M", "conv=fsync"], d))
+            if shutil.which("script"):
+                # On a terminal (util-linux script gives one), where the load shows its progress.
+                fresh_table(tool, d)
+                note("load 10^6 on a terminal " + name,
+                     run_bare(["script", "-qec", tool + " load T.DBF rows.csv", "/dev/null"], d))
             fresh_table(tool, d)
             note("load 10^5 " + name, run([tool, "load", "T.DBF", "small.csv"], d))
             sd = os.path.join(d, "set-" + name)
@@ -115,6 +131,11 @@ def main():
                 write_rows(os.path.join(d, "one.csv"), 5 * 10**6 + 10 * r + k, 1)
                 note("one row " + name,
                      run([tool, "load", "CAM.DBF", "../one.csv", "HG.NDX", "FAM.NDX"], sd))
+            # The same without /usr/bin/time, whose own start is in the figure above.
+            for k in range(3, 6):
+                write_rows(os.path.join(d, "one.csv"), 5 * 10**6 + 10 * r + k, 1)
+                note("one row, no wrapper, " + name,
+                     run_bare([tool, "load", "CAM.DBF", "../one.csv", "HG.NDX", "FAM.NDX"], sd))
         for f in ("Y.DBF",):
             if os.path.exists(os.path.join(d, f)):
                 os.remove(os.path.join(d, f))
@@ -125,7 +146,8 @@ def main():
     for key in times:
         show(key + " (time)", times[key], "s")
     for key in rss:
-        show(key + " (peak memory)", rss[key], "MiB", 1 / 1024)
+        if "no wrapper" not in key and "terminal" not in key:
+            show(key + " (peak memory)", rss[key], "MiB", 1 / 1024)
     copy = statistics.median(times["copy"])
     for name, _ in tools:
         print("load 10^6 %s over the copy: %.2fx" %

@@ -126,11 +126,14 @@ void CodePage::Decode(std::string_view bytes, std::string& utf8, std::size_t& un
 
 bool CodePage::Encode(std::string_view utf8, std::string& bytes, std::size_t& bad_at,
                       char32_t& bad) const {
+  bytes.reserve(bytes.size() + utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      bytes.push_back(static_cast<char>(b));
-      ++i;
+    // Every code page here holds ASCII as ASCII: a run of it is copied whole.
+    std::size_t run = i;
+    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+    if (run != i) {
+      bytes.append(utf8.data() + i, run - i);
+      i = run;
       continue;
     }
     const std::size_t at = i;
@@ -498,6 +501,19 @@ bool TextToField(const DbfField& f, std::string_view text, const FieldCodec& cod
     return false;
   }
   stored.resize(width, ' ');
+  return true;
+}
+
+bool TextIntoRecord(const DbfField& f, std::string_view text, const FieldCodec& codec, char* out,
+                    std::string& scratch, std::string& error) {
+  const auto width = static_cast<std::size_t>(f.length);
+  if (StoredAsItIs(f, text, codec)) {
+    std::memcpy(out, text.data(), text.size());
+    std::memset(out + text.size(), ' ', width - text.size());
+    return true;
+  }
+  if (!TextToField(f, text, codec, scratch, error)) return false;
+  scratch.copy(out, width);  // exactly the width: TextToField pads a field to it
   return true;
 }
 

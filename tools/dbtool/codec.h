@@ -93,5 +93,30 @@ bool TextToField(const hv::dbase::DbfField& f, std::string_view text, const Fiel
                  std::string& stored, std::string& error);
 bool JsonToField(const hv::dbase::DbfField& f, const Json& value, const FieldCodec& codec,
                  std::string& stored, std::string& error);
+// Whether TextToField stores `text` as it is, padded with blanks: a value of a field of no typed
+// form (not M, N, F, D or L) that fits, in ASCII (which every code page here holds as it is) or
+// loaded --raw. `ascii`: the text is known to be ASCII.
+inline bool StoredAsItIs(const hv::dbase::DbfField& f, std::string_view text,
+                         const FieldCodec& codec, bool ascii = false) {
+  if (text.size() > static_cast<std::size_t>(f.length)) return false;
+  switch (f.type) {
+    case 'M':
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+      return false;
+    default:
+      break;
+  }
+  if (codec.code_page == nullptr || ascii) return true;
+  unsigned char high = 0;
+  for (const char c : text) high |= static_cast<unsigned char>(c);
+  return high < 0x80;
+}
+// TextToField for a field of the record (not a memo field), written at `out` (the field's width);
+// `scratch` keeps its room from call to call.
+bool TextIntoRecord(const hv::dbase::DbfField& f, std::string_view text, const FieldCodec& codec,
+                    char* out, std::string& scratch, std::string& error);
 
 }  // namespace dbtool

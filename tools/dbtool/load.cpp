@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -48,9 +49,11 @@ class RowSource {
       : args_(a),
         fields_(t.fields()),
         record_length_(t.record_length()),
+        has_memo_(t.has_memo_fields()),
         codec_(codec),
         input_(std::move(input_name)),
         format_(std::move(format)),
+        csv_format_(format_ == "csv"),
         forms_(t),
         first_record_(t.record_count() + 1) {}
 
@@ -62,13 +65,13 @@ class RowSource {
     if (format_ == "csv") {
       csv_ = std::make_unique<CsvReader>(in);
       int line = 0;
-      std::vector<std::string> first;
+      std::vector<std::string_view> first;
       const bool any = csv_->Next(first, line);
       if (!any && csv_->unclosed()) return Error(0, "a quoted value is never closed");
       columns_.clear();
       named_ = any && !args_.Has("--no-header");
       if (named_) {
-        for (const std::string& name : first) {
+        for (std::string_view name : first) {
           const int i = FieldNamed(name);
           if (i == -2) {
             named_ = false;
@@ -86,6 +89,12 @@ class RowSource {
           pending_line_ = line;
         }
       }
+      once_ = true;
+      for (std::size_t c = 0; c < columns_.size(); ++c)
+        if (columns_[c] >= 0 &&
+            std::find(columns_.begin(), columns_.begin() + static_cast<std::ptrdiff_t>(c),
+                      columns_[c]) != columns_.begin() + static_cast<std::ptrdiff_t>(c))
+          once_ = false;
     } else if (format_ == "json") {
       array_ = Json::parse(in, nullptr, false);
       if (array_.is_discarded()) return Error(0, "not JSON text");
@@ -101,7 +110,7 @@ class RowSource {
   bool Next(Row& row) {
     if (!NextRow(row)) return false;
     std::string why;
-    if (!forms_.Apply(row.record, formed_, why))
+    if (forms_.any() && !forms_.Apply(row.record, formed_, why))
       return Error(row.line, "record " + std::to_string(first_record_ + rows_) + ", " + why);
     for (std::size_t i = 0; i < row.memos.size(); ++i)
       if (forms_.IsPartsList(i) && codec_.code_page)
@@ -121,8 +130,8 @@ class RowSource {
  private:
   bool NextRow(Row& row) {
     if (failed_) return false;
-    if (format_ == "csv") {
-      std::vector<std::string>& cells = cells_;
+    if (csv_format_) {
+      std::vector<std::string_view>& cells = cells_;
       int line = 0;
       if (pending_) {
         cells = std::move(pending_cells_);
@@ -137,8 +146,24 @@ class RowSource {
                                (named_ ? "the header has " : "the table has ") +
                                std::to_string(columns_.size()) + (named_ ? " names" : " fields"));
       NewRow(row, line);
-      for (std::size_t c = 0; c < columns_.size(); ++c)
-        if (!Put(row, columns_[c], c + 1, nullptr, &cells[c])) return false;
+      const bool ascii = csv_->ascii();  // of the pending first row too: the last one read
+      for (std::size_t c = 0; c < columns_.size(); ++c) {
+        // Most values go into the record as they are, here; the others through Put.
+        const int field = columns_[c];
+        if (field >= 0) {
+          const DbfField& f = fields_[static_cast<std::size_t>(field)];
+          const std::string_view cell = cells[c];
+          if (StoredAsItIs(f, cell, codec_, ascii)) {
+            // The record is blank: a field no other column fills needs no blanks after its text.
+            char* out = row.record.data() + f.offset;
+            std::memcpy(out, cell.data(), cell.size());
+            if (!once_)
+              std::memset(out + cell.size(), ' ', static_cast<std::size_t>(f.length) - cell.size());
+            continue;
+          }
+        }
+        if (!Put(row, field, c + 1, nullptr, cells[c])) return false;
+      }
       return true;
     }
     if (format_ == "jsonl") {
@@ -166,7 +191,7 @@ class RowSource {
       if (it.key() == "_record") continue;
       const int i = it.key() == "_deleted" ? -1 : FieldNamed(it.key());
       if (i == -2) return Error(n, "\"" + it.key() + "\" is not a field of the table");
-      if (!Put(row, i, column, &it.value(), nullptr)) return false;
+      if (!Put(row, i, column, &it.value(), {})) return false;
     }
     return true;
   }
@@ -182,15 +207,16 @@ class RowSource {
   void NewRow(Row& row, int line) const {
     row.line = line;
     row.record.assign(static_cast<std::size_t>(record_length_), ' ');
-    row.memos.assign(fields_.size(), std::string());
+    if (has_memo_) row.memos.assign(fields_.size(), std::string());
   }
 
-  bool Put(Row& row, int field, std::size_t column, const Json* json, const std::string* cell) {
+  // The value of column `column` (a JSON value, or else the CSV cell) into its field.
+  bool Put(Row& row, int field, std::size_t column, const Json* json, std::string_view cell) {
     if (field == -1) {
       std::string v = json ? (json->is_boolean()  ? (json->get<bool>() ? "Y" : "N")
                               : json->is_string() ? json->get<std::string>()
                                                   : "?")
-                           : *cell;
+                           : std::string(cell);
       for (char& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (v != "Y" && v != "N" && !v.empty())
         return Error(row.line,
@@ -199,15 +225,19 @@ class RowSource {
       return true;
     }
     const DbfField& f = fields_[static_cast<std::size_t>(field)];
-    std::string stored, why;
-    const bool ok = json ? JsonToField(f, *json, codec_, stored, why)
-                         : TextToField(f, *cell, codec_, stored, why);
+    bool ok = false;
+    if (json != nullptr || f.type == 'M') {
+      ok = json ? JsonToField(f, *json, codec_, stored_, why_)
+                : TextToField(f, cell, codec_, stored_, why_);
+      if (ok && f.type == 'M')
+        row.memos[static_cast<std::size_t>(field)] = stored_;
+      else if (ok)
+        row.record.replace(static_cast<std::size_t>(f.offset), stored_.size(), stored_);
+    } else {
+      ok = TextIntoRecord(f, cell, codec_, row.record.data() + f.offset, stored_, why_);
+    }
     if (!ok)
-      return Error(row.line, "column " + std::to_string(column) + " (" + f.name + "): " + why);
-    if (f.type == 'M')
-      row.memos[static_cast<std::size_t>(field)] = std::move(stored);
-    else
-      row.record.replace(static_cast<std::size_t>(f.offset), stored.size(), stored);
+      return Error(row.line, "column " + std::to_string(column) + " (" + f.name + "): " + why_);
     return true;
   }
 
@@ -222,17 +252,21 @@ class RowSource {
   const Args& args_;
   const std::vector<DbfField>& fields_;
   int record_length_;
+  bool has_memo_;
   const FieldCodec& codec_;
   std::string input_, format_;
+  bool csv_format_;
   std::string error_;
   std::string unit_ = " line ";
   bool failed_ = false;
   std::istream* in_ = nullptr;
   std::unique_ptr<CsvReader> csv_;
   std::vector<int> columns_;  // field index per column, -1 for DELETED
+  bool once_ = true;          // no field named by two columns
   bool named_ = false;
   bool pending_ = false;
-  std::vector<std::string> pending_cells_, cells_;
+  std::vector<std::string_view> pending_cells_, cells_;  // in the reader's buffer
+  std::string stored_, why_;
   int pending_line_ = 0, line_no_ = 0;
   Json array_;
   std::size_t next_item_ = 0;
@@ -399,6 +433,22 @@ struct LoadSet {
   std::unique_ptr<MemoFile> memo;
   std::vector<std::unique_ptr<NdxIndex>> indexes;
   std::vector<KeyExpression> keys;
+  // Those on the files themselves, put aside while the journal's are in use: once the journal has
+  // put the files back, they read them as they were again.
+  std::unique_ptr<DbfTable> direct_table;
+  std::unique_ptr<MemoFile> direct_memo;
+  std::vector<std::unique_ptr<NdxIndex>> direct_indexes;
+  bool on_journal = false;
+
+  // The journal's layer objects go (they must before the journal does); those on the files come
+  // back.
+  void BackToFiles() {
+    if (!on_journal) return;
+    indexes = std::move(direct_indexes);
+    memo = std::move(direct_memo);
+    table = std::move(direct_table);
+    on_journal = false;
+  }
 };
 
 int Refused(const std::string& file, Status s) {
@@ -443,10 +493,16 @@ int OpenSet(const LoadRequest& r, LoadSet& set) {
 // rows, would not go in.
 class UniqueKeys {
  public:
-  UniqueKeys(const LoadRequest& r, LoadSet& set) : r_(r), set_(set), seen_(set.indexes.size()) {}
+  UniqueKeys(const LoadRequest& r, LoadSet& set) : r_(r), set_(set), seen_(set.indexes.size()) {
+    for (const auto& ix : set.indexes) any_ = any_ || ix->unique();
+  }
   // false with the words when the row's key cannot go into a unique index.
   bool Admit(const Row& row, const RowSource& source, std::string& error) {
-    if (row.record[0] == '*') return true;
+    return !any_ || row.record[0] == '*' || AdmitKeys(row, source, error);
+  }
+
+ private:
+  bool AdmitKeys(const Row& row, const RowSource& source, std::string& error) {
     for (std::size_t i = 0; i < set_.indexes.size(); ++i) {
       if (!set_.indexes[i]->unique()) continue;
       set_.keys[i].Build(row.record, set_.indexes[i]->key_length(), key_);
@@ -461,11 +517,11 @@ class UniqueKeys {
     return true;
   }
 
- private:
   const LoadRequest& r_;
   LoadSet& set_;
   std::vector<std::unordered_set<std::string>> seen_;
   std::string key_;
+  bool any_ = false;  // a unique index among them
 };
 
 // The memo texts of the records --replace marks deleted, by a hash of their text: a row whose
@@ -567,9 +623,11 @@ class RowWriter {
       : r_(r), set_(set), today_(today), w_(w), texts_(texts) {}
 
   Status Add(const Row& row) {
-    std::string rec = row.record;
+    // The record goes into the batch as it is, its memo fields then given their list numbers.
+    const std::size_t at = batch_.size();
+    batch_ += row.record;
     const auto& fields = set_.table->fields();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t i = 0; i < row.memos.size(); ++i) {
       const DbfField& f = fields[i];
       if (f.type != 'M' || row.memos[i].empty()) continue;
       std::uint32_t block = texts_.Take(*set_.memo, row.memos[i]);
@@ -579,15 +637,15 @@ class RowWriter {
         ++w_.memo_new;
       Status s = block != 0 ? status::kOk : set_.memo->Append(row.memos[i], block);
       if (s != status::kOk) {
+        batch_.resize(at);
         w_.failed_at = r_.memo_path;
         w_.stopped_line = row.line;
         return s;
       }
       const std::string number = MemoListNumber(block);
-      rec.replace(static_cast<std::size_t>(f.offset), number.size(), number);
+      batch_.replace(at + static_cast<std::size_t>(f.offset), number.size(), number);
     }
-    if (batch_.empty()) batch_line_ = row.line;
-    batch_ += rec;
+    if (at == 0) batch_line_ = row.line;
     ++batch_rows_;
     return batch_.size() >= kBatchBytes ? Flush() : status::kOk;
   }
@@ -636,17 +694,38 @@ class RowWriter {
 // The layer objects again, on the journal's views of the files: every write from here on can be
 // taken back.
 Status OpenOnJournal(LoadSet& set, UndoJournal& journal) {
+  set.direct_table = std::move(set.table);
+  set.direct_memo = std::move(set.memo);
+  set.direct_indexes = std::move(set.indexes);
+  set.on_journal = true;
   std::size_t member = 0;
-  std::unique_ptr<DbfTable> t;
-  Status s = DbfTable::Open(journal.Journaled(member++), t);
+  Status s = DbfTable::Open(journal.Journaled(member++), set.table);
   if (s != status::kOk) return s;
-  set.table = std::move(t);
-  if (set.memo) {
+  if (set.direct_memo) {
     if ((s = MemoFile::Open(journal.Journaled(member++), set.memo)) != status::kOk) return s;
   }
+  set.indexes.resize(set.direct_indexes.size());
   for (auto& ix : set.indexes)
     if ((s = NdxIndex::Open(journal.Journaled(member++), ix)) != status::kOk) return s;
   return status::kOk;
+}
+
+// Every row of the input made into its record and admitted, as the load would write them; total
+// counts them. false with the message of the first that cannot be.
+bool CheckRows(const Args& a, const LoadRequest& r, LoadSet& set, const FieldCodec& codec,
+               Input& input, std::size_t& total, std::string& error) {
+  UniqueKeys unique(r, set);
+  RowSource check(a, *set.table, codec, r.input, r.format);
+  Row row;
+  total = 0;
+  bool ok = check.Start(input.stream());
+  while (ok && check.Next(row)) {
+    if (!unique.Admit(row, check, error)) return false;
+    ++total;
+  }
+  if (!check.failed()) return true;
+  error = check.Message();
+  return false;
 }
 
 int Load(int argc, char** argv) {
@@ -672,23 +751,17 @@ int Load(int argc, char** argv) {
     return kExitFault;
   }
 
-  // A file is read twice: first every row is made into its record and checked, before anything
-  // is written; then the rows are written.
-  UniqueKeys unique(r, set);
+  // A file's rows are read once, each made into its record and checked as it is written: a bad
+  // one takes back what the load wrote before it, which leaves the files and the words what a
+  // check of every row before writing gives. Where a failed write meets a file that also holds a
+  // bad row, the file is checked from its start and the bad row is named, as it would have been
+  // before any writing. On a terminal, whose progress counts against the whole, every row is
+  // checked (and counted) first. Standard input is read once; a bad row there takes back the load.
+  const bool checked_first = input.rewindable() && ::isatty(STDERR_FILENO) == 1;
   std::size_t total = 0;
-  Row row;
-  if (input.rewindable()) {
-    RowSource check(a, *set.table, codec, r.input, r.format);
-    bool ok = check.Start(input.stream());
-    while (ok && check.Next(row)) {
-      if (!unique.Admit(row, check, error)) {
-        std::cerr << "dbtool: " << error << "; nothing was written\n";
-        return kExitFault;
-      }
-      ++total;
-    }
-    if (check.failed()) {
-      std::cerr << "dbtool: " << check.Message() << "; nothing was written\n";
+  if (checked_first) {
+    if (!CheckRows(a, r, set, codec, input, total, error)) {
+      std::cerr << "dbtool: " << error << "; nothing was written\n";
       return kExitFault;
     }
     if (!input.Rewind(error)) {
@@ -696,6 +769,16 @@ int Load(int argc, char** argv) {
       return kExitFault;
     }
   }
+  // The first bad row of the file, once nothing it wrote is left.
+  auto bad_row = [&](std::string& message) {
+    std::string rewind_error;
+    return !checked_first && input.rewindable() && input.Rewind(rewind_error) &&
+           !CheckRows(a, r, set, codec, input, total, message);
+  };
+  auto refuse_row = [](const std::string& message) {
+    std::cerr << "dbtool: " << message << "; nothing was written\n";
+    return kExitFault;
+  };
 
   std::vector<UndoJournal::Member> members = {{r.path, set.table_raw.get()}};
   if (set.memo_raw) members.push_back({r.memo_path, set.memo_raw.get()});
@@ -703,7 +786,10 @@ int Load(int argc, char** argv) {
     members.push_back({r.index_paths[i], set.index_raw[i].get()});
   std::unique_ptr<UndoJournal> journal;
   s = UndoJournal::Begin(r.path, members, journal);
-  if (s != status::kOk) return Fail(UndoJournalPath(r.path) + ": nothing was written", s);
+  if (s != status::kOk) {
+    if (bad_row(error)) return refuse_row(error);
+    return Fail(UndoJournalPath(r.path) + ": nothing was written", s);
+  }
   // The layer objects work on the journal's views from here on: on every way out they go before
   // the journal does (a view tells its journal when it goes).
   struct ViewsFirst {
@@ -711,13 +797,17 @@ int Load(int argc, char** argv) {
     explicit ViewsFirst(LoadSet& of) : set(of) {}
     ViewsFirst(const ViewsFirst&) = delete;
     ViewsFirst& operator=(const ViewsFirst&) = delete;
-    ~ViewsFirst() {
-      set.indexes.clear();
-      set.memo.reset();
-      set.table.reset();
-    }
+    ~ViewsFirst() { set.BackToFiles(); }
   } views_first(set);
-  if ((s = OpenOnJournal(set, *journal)) != status::kOk) return Fail(r.path, s);
+  // All or nothing: every file goes back to the bytes it had before the load.
+  auto take_back = [&] {
+    set.BackToFiles();
+    return journal->Undo() == status::kOk;
+  };
+  if ((s = OpenOnJournal(set, *journal)) != status::kOk) {
+    if (take_back() && bad_row(error)) return refuse_row(error);
+    return Fail(r.path, s);
+  }
 
   const DbfDate today = DbfTable::Today();
   Written w;
@@ -729,10 +819,12 @@ int Load(int argc, char** argv) {
     Progress progress(r.path + ": load", total);
     RowSource rows(a, *set.table, codec, r.input, r.format);
     RowWriter writer(r, set, today, w, old_texts);
+    UniqueKeys unique(r, set);
+    Row row;
     bool ok = rows.Start(input.stream());
     std::size_t read = 0;
     while (ok && s == status::kOk && rows.Next(row)) {
-      if (!input.rewindable() && !unique.Admit(row, rows, w.row_error)) break;
+      if (!checked_first && !unique.Admit(row, rows, w.row_error)) break;
       s = writer.Add(row);
       if (++read % 4096 == 0) progress.Update(w.loaded);
     }
@@ -763,19 +855,17 @@ int Load(int argc, char** argv) {
                 << " brought into " << forms << "\n";
     return kExitOk;
   }
-  // All or nothing: every file goes back to the bytes it had before the load.
-  set.indexes.clear();
-  set.memo.reset();
-  set.table.reset();
-  const bool restored = journal->Undo() == status::kOk;
+  const bool restored = take_back();
   const std::string outcome =
       restored ? "nothing was kept: the files are as they were before the load"
                : "the files could not all be put back yet: the next dbtool command on " + r.path +
                      " puts them back from " + UndoJournalPath(r.path);
   if (!w.row_error.empty()) {
+    if (restored && input.rewindable()) return refuse_row(w.row_error);
     std::cerr << "dbtool: " << w.row_error << "; " << outcome << "\n";
     return kExitFault;
   }
+  if (restored && bad_row(error)) return refuse_row(error);
   std::cerr << "dbtool: " << r.path << ": the load stopped at line " << w.stopped_line << " of "
             << r.input << " after " << w.loaded;
   if (total > 0) std::cerr << " of " << total;
@@ -798,10 +888,10 @@ const Command kLoadCommand = {
     "Texts are UTF-8 (or --encoding ENC) and are converted to the table's code page; --raw\n"
     "stores the bytes as they are. Memo texts go to the memo file, their line feeds as carriage\n"
     "returns. Each new record is added to the named indexes in the same run.\n"
-    "Every row is checked first: a value that does not fit its field (too long, not a number,\n"
-    "not a date, a character the code page cannot hold) stops the load with its line before\n"
-    "anything is written (from stdin, read once, the rows are checked as they are written and\n"
-    "a bad one takes back the load). The rows are read and written a batch at a time. All or\n"
+    "Every row is checked: a value that does not fit its field (too long, not a number, not a\n"
+    "date, a character the code page cannot hold) stops the load with its line, and nothing\n"
+    "of the load is kept (the rows are checked as they are written and a bad one takes back\n"
+    "what was written before it). The rows are read and written a batch at a time. All or\n"
     "nothing: a write that fails takes back what the load had written, and a load stopped by\n"
     "a kill or a crash leaves TABLE.DBF.loading, from which the next dbtool command or\n"
     "program that opens the table puts the set back as it was.\n"

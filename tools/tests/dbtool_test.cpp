@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "../../common/dbase/tests/test_util.h"
 #include "dbase/dbf_access.h"
@@ -276,6 +278,60 @@ TEST(Load, AWriteThatFailsHalfWayTakesBackEverythingAndSaysWhereItStopped) {
   EXPECT_EQ(Snapshot({"T.DBF", "T.DBT", "T.NDX"}), before);
   EXPECT_EQ(Db("check T.DBF T.NDX"), 0) << Out();
   ExpectOutsideToolsRead("T.DBF", "T.NDX");
+}
+
+// A bad row met after whole batches were written (records, memo texts, index pages) leaves the set
+// byte for byte as it was and the words a check before writing gives; so does a bad row in a file
+// whose load also fails to write.
+TEST(Load, ABadRowAfterWrittenBatchesLeavesTheSetAndTheWordsOfACheckFirst) {
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(MakeSet());
+  ASSERT_EQ(Db("create-index U.NDX --key PARTNO --table T.DBF --unique"), 0) << Err();
+  WriteBytes("first.csv", "K-0,kept,\"a list\"\n");
+  ASSERT_EQ(Db("load T.DBF first.csv T.NDX U.NDX"), 0) << Err();
+  const std::string before = Snapshot({"T.DBF", "T.DBT", "T.NDX", "U.NDX"});
+  std::vector<std::string> rows;
+  for (int i = 1; i <= 40000; ++i)  // 40-byte records: about 1.5 MiB of them
+    rows.push_back("R-" + std::to_string(i) + ",row " + std::to_string(i) + "," +
+                   (i % 50 == 0 ? "list " + std::to_string(i) : "") + "\n");
+  struct Case {
+    std::size_t line;
+    const char* row;
+    const char* words;
+  } cases[] = {
+      {40000, "R-X,123456789012345678901,\n",
+       "big.csv line 40000: column 2 (NAME): \"123456789012345678901\" is longer than the field's "
+       "20 characters"},
+      {40000, "K-0,again,\n", "big.csv line 40000: key \"K-0      \" is in the unique index U.NDX"},
+      {30000, "R-7,twice,\n", "big.csv line 30000: key \"R-7      \" is in the unique index U.NDX"},
+      {40000, "R-Y,\"never closed,\n", "big.csv: a quoted value is never closed"},
+      {20000, "R-Z,\xE2\x82\xAC 5,\n",
+       "big.csv line 20000: column 2 (NAME): character 1 of the value, \"\xE2\x82\xAC\" (U+20AC), "
+       "has no place in code page 437"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    std::string text;
+    for (std::size_t i = 0; i < rows.size(); ++i) text += i + 1 == c.line ? c.row : rows[i];
+    WriteBytes("big.csv", text);
+    EXPECT_EQ(Db("load T.DBF big.csv T.NDX U.NDX"), 1);
+    EXPECT_TRUE(Has(Err(), std::string("dbtool: ") + c.words)) << Err();
+    EXPECT_TRUE(Has(Err(), "; nothing was written\n")) << Err();
+    EXPECT_EQ(Snapshot({"T.DBF", "T.DBT", "T.NDX", "U.NDX"}), before);
+    EXPECT_FALSE(std::filesystem::exists("T.DBF.loading"));
+  }
+  // The memo file outgrows a file size limit part of the way; the file's last row is bad too:
+  // the bad row is named, as it was before anything was written.
+  std::string many;
+  const std::string list(900, 'x');
+  for (int i = 1; i <= 400; ++i) many += "A-" + std::to_string(i) + ",row," + list + "\n";
+  WriteBytes("many.csv", many + "A-401,123456789012345678901,\n");
+  EXPECT_EQ(Sh("trap '' XFSZ; ulimit -f 128; exec " + kDbtool + " load T.DBF many.csv T.NDX"), 1);
+  EXPECT_EQ(Err(),
+            "dbtool: many.csv line 401: column 2 (NAME): \"123456789012345678901\" is longer than "
+            "the field's 20 characters; nothing was written\n");
+  EXPECT_EQ(Snapshot({"T.DBF", "T.DBT", "T.NDX", "U.NDX"}), before);
+  EXPECT_EQ(Db("check T.DBF T.NDX U.NDX"), 0) << Out();
 }
 
 TEST(Pack, KeepsTheLiveRecordsAndTheirMemosAndRebuildsTheIndexes) {
