@@ -119,6 +119,25 @@ class RowSource {
     return true;
   }
 
+  // How many rows the input holds from here on, counted without making them into records (for a
+  // progress line that counts against the whole); the source is then at the input's end.
+  std::size_t CountRows() {
+    std::size_t count = 0;
+    if (csv_format_) {
+      count = pending_ ? 1 : 0;
+      pending_ = false;
+      int line = 0;
+      while (csv_->Next(cells_, line)) ++count;
+    } else if (format_ == "jsonl") {
+      for (std::string line; std::getline(*in_, line);)
+        if (line.find_first_not_of(" \t\r") != std::string::npos) ++count;
+    } else {
+      count = array_.size() - next_item_;
+      next_item_ = array_.size();
+    }
+    return count;
+  }
+
   bool failed() const { return failed_; }
   const std::string& Message() const { return error_; }
   // "line 4" or "record 4" of the input, for the messages about a row.
@@ -755,24 +774,23 @@ int Load(int argc, char** argv) {
   // one takes back what the load wrote before it, which leaves the files and the words what a
   // check of every row before writing gives. Where a failed write meets a file that also holds a
   // bad row, the file is checked from its start and the bad row is named, as it would have been
-  // before any writing. On a terminal, whose progress counts against the whole, every row is
-  // checked (and counted) first. Standard input is read once; a bad row there takes back the load.
-  const bool checked_first = input.rewindable() && ::isatty(STDERR_FILENO) == 1;
+  // before any writing. On a terminal, whose progress counts against the whole, the rows are
+  // counted first, without being made into records. Standard input is read once; a bad row there
+  // takes back the load.
   std::size_t total = 0;
-  if (checked_first) {
-    if (!CheckRows(a, r, set, codec, input, total, error)) {
-      std::cerr << "dbtool: " << error << "; nothing was written\n";
-      return kExitFault;
-    }
+  if (input.rewindable() && ::isatty(STDERR_FILENO) == 1) {
+    RowSource count(a, *set.table, codec, r.input, r.format);
+    if (count.Start(input.stream())) total = count.CountRows();
     if (!input.Rewind(error)) {
       std::cerr << "dbtool: " << error << "\n";
       return kExitFault;
     }
   }
-  // The first bad row of the file, once nothing it wrote is left.
+  // The first bad row of the file, once nothing it wrote is left; with none, `total` becomes the
+  // file's count of rows, for the words of where a failed write stopped.
   auto bad_row = [&](std::string& message) {
     std::string rewind_error;
-    return !checked_first && input.rewindable() && input.Rewind(rewind_error) &&
+    return input.rewindable() && input.Rewind(rewind_error) &&
            !CheckRows(a, r, set, codec, input, total, message);
   };
   auto refuse_row = [](const std::string& message) {
@@ -824,7 +842,7 @@ int Load(int argc, char** argv) {
     bool ok = rows.Start(input.stream());
     std::size_t read = 0;
     while (ok && s == status::kOk && rows.Next(row)) {
-      if (!checked_first && !unique.Admit(row, rows, w.row_error)) break;
+      if (!unique.Admit(row, rows, w.row_error)) break;
       s = writer.Add(row);
       if (++read % 4096 == 0) progress.Update(w.loaded);
     }
