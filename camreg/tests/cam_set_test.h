@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,18 @@ class CamSetTest : public ::testing::Test {
     EXPECT_EQ(db.WriteMemo(h, text, number), 0);
     db.CloseMemo(h);
     return Trim(number);
+  }
+
+  // Adds a camshaft, as another program would, whose only field is list `list` in `field`.
+  static void AddCamshaftPointingAt(int field, const std::string& list) {
+    hv::dbase::DbfAccess db;
+    int table = -1;
+    ASSERT_EQ(db.OpenTable(kTableName, 0, table), 0);
+    std::string record(kRecordLength, ' ');
+    ASSERT_EQ(db.PutField(table, field, ListNumberField(std::stoi(list)), record), 0);
+    std::uint32_t number = 0;
+    ASSERT_EQ(db.WriteRecord(table, number, record), 0);
+    db.CloseTable(table);
   }
 
   hv::testing::WorkDir dir_{"camreg-set"};

@@ -353,16 +353,7 @@ TEST_F(CamRegKeys, TheListDirectoryReadsTheTableInOnePassAndKeepsWhatItFoundWhil
   // Another program adds a camshaft whose other-equipment list has no line ends (the kind only
   // its pointer tells): the next directory reads the table again and finds it.
   const std::string pump = WriteMemo("Marine pump");
-  {
-    hv::dbase::DbfAccess db;
-    int table = -1;
-    ASSERT_EQ(db.OpenTable(kTableName, 0, table), 0);
-    std::string record(kRecordLength, ' ');
-    ASSERT_EQ(db.PutField(table, kOtherList, ListNumberField(std::stoi(pump)), record), 0);
-    std::uint32_t number = 0;
-    ASSERT_EQ(db.WriteRecord(table, number, record), 0);
-    db.CloseTable(table);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddCamshaftPointingAt(kOtherList, pump));
   EXPECT_EQ(directories(1, cost),
             std::string(8 - pump.size(), ' ') + pump + "  other    Marine pump");
   ASSERT_EQ(cost.size(), 1u);
@@ -441,14 +432,7 @@ TEST_F(CamRegKeys, ALargeSetsDirectoryComesFromItsOwnNoteUntilTheSetChanges) {
     first_rows.push_back(TrimRight(s.RowText(5)));
     if (!pump.empty()) return;
     pump = WriteMemo("Marine pump");
-    hv::dbase::DbfAccess db;
-    int table = -1;
-    ASSERT_EQ(db.OpenTable(kTableName, 0, table), 0);
-    std::string record(kRecordLength, ' ');
-    ASSERT_EQ(db.PutField(table, kOtherList, ListNumberField(std::stoi(pump)), record), 0);
-    std::uint32_t n = 0;
-    ASSERT_EQ(db.WriteRecord(table, n, record), 0);
-    db.CloseTable(table);
+    AddCamshaftPointingAt(kOtherList, pump);
   };
   Run(h);
   EXPECT_EQ(first_rows,
