@@ -305,6 +305,15 @@ Status DbfTable::CheckRecord(std::string_view record) const {
   return status::kOk;
 }
 
+Status DbfTable::CheckRecords(std::string_view records) const {
+  const std::size_t len = static_cast<std::size_t>(record_length_);
+  if (records.empty() || records.size() % len != 0) return status::kRecordLength;
+  for (std::size_t at = 0; at < records.size(); at += len) {
+    if (Status s = CheckRecord(records.substr(at, len)); s != status::kOk) return s;
+  }
+  return status::kOk;
+}
+
 Status DbfTable::WriteHeader(std::uint32_t count, const DbfDate& today) {
   unsigned char h[dbf::kChangedByWrites];
   h[dbf::kVersion] = version_;
@@ -337,12 +346,8 @@ Status DbfTable::AppendRecord(std::string_view record, const DbfDate& today, std
 Status DbfTable::AppendRecords(std::string_view records, const DbfDate& today,
                                std::uint32_t& first) {
   if (!file_->Writable()) return status::kReadOnly;
+  if (Status s = CheckRecords(records); s != status::kOk) return s;
   const std::size_t len = static_cast<std::size_t>(record_length_);
-  if (records.empty() || records.size() % len != 0) return status::kRecordLength;
-  for (std::size_t at = 0; at < records.size(); at += len) {
-    Status s = CheckRecord(records.substr(at, len));
-    if (s != status::kOk) return s;
-  }
   const std::uint64_t added = records.size() / len;
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
@@ -382,12 +387,8 @@ Status DbfTable::AppendRecords(std::string_view records, const DbfDate& today,
 
 Status DbfTable::WriteRecords(std::uint32_t first, std::string_view records, const DbfDate& today) {
   if (!file_->Writable()) return status::kReadOnly;
+  if (Status s = CheckRecords(records); s != status::kOk) return s;
   const std::size_t len = static_cast<std::size_t>(record_length_);
-  if (records.empty() || records.size() % len != 0) return status::kRecordLength;
-  for (std::size_t at = 0; at < records.size(); at += len) {
-    Status s = CheckRecord(records.substr(at, len));
-    if (s != status::kOk) return s;
-  }
   LockGuard lock(*file_, LockKind::kExclusive);
   if (lock.status() != status::kOk) return lock.status();
   if (file_->Replaced()) return status::kReplaced;

@@ -137,6 +137,8 @@ class DbfTable {
                const unsigned char* old_header);
   Status WriteHeader(std::uint32_t count, const DbfDate& today);
   Status CheckRecord(std::string_view record) const;
+  // A run of whole records, each checked.
+  Status CheckRecords(std::string_view records) const;
 
   std::unique_ptr<File> file_;
   std::vector<DbfField> fields_;
